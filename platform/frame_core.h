@@ -11,4 +11,8 @@ class CMainFrameCore {
   virtual ~CMainFrameCore() = default;
   // Set by Stop and close on the UI thread, polled by the scan, the walks and the writer.
   std::atomic<BYTE> StopRequested{0};
+  // Copies of the run's settings taken when a run starts: the source format (3 or 4) and whether rows marked
+  // deleted are shown, written and exported.
+  BYTE FileVersion = 0;
+  int ShowDeletedRecords = 0;
 };

@@ -15,6 +15,7 @@ struct Registry {
   std::unordered_map<HWND, CMessageTarget*> targets;
   std::uintptr_t next = 0x100;
   UiDispatcher dispatcher;
+  UiPoster poster;
   std::thread::id uiThread;
   bool uiThreadSet = false;
   std::map<std::u16string, UINT> names;
@@ -55,7 +56,11 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   {
     std::shared_lock guard(r.lock);
     if (r.targets.find(hwnd) == r.targets.end()) return 0;
-    if (r.uiThreadSet && std::this_thread::get_id() != r.uiThread) dispatcher = r.dispatcher;
+    if (r.uiThreadSet && std::this_thread::get_id() != r.uiThread) {
+      LRESULT posted = 0;
+      if (r.poster && r.poster(hwnd, message, wParam, lParam, &posted)) return posted;
+      dispatcher = r.dispatcher;
+    }
   }
   LRESULT result = 0;
   auto deliver = [&] {
@@ -79,6 +84,12 @@ void SetUiDispatcher(UiDispatcher dispatcher) {
   Registry& r = Reg();
   std::unique_lock guard(r.lock);
   r.dispatcher = std::move(dispatcher);
+}
+
+void SetUiPoster(UiPoster poster) {
+  Registry& r = Reg();
+  std::unique_lock guard(r.lock);
+  r.poster = std::move(poster);
 }
 
 UiDispatcher GetUiDispatcher() {

@@ -29,6 +29,12 @@ using UiDispatcher = std::function<void(const std::function<void()>& call)>;
 void SetUiDispatcher(UiDispatcher dispatcher);
 // The dispatcher in force (empty when none).
 UiDispatcher GetUiDispatcher();
+// Sends that need not wait. With a poster installed, a worker's send is first offered to the poster; when the
+// poster takes it (returns true after filling *result), the send returns at once and the poster delivers the
+// message on the UI thread later (used to coalesce progress positions). The poster must not send itself.
+using UiPoster = std::function<bool(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)>;
+void SetUiPoster(UiPoster poster);
+
 // Marks the calling thread as the UI thread (sends from it run directly).
 void SetUiThread();
 bool IsUiThread();

@@ -1,0 +1,87 @@
+// export_tables: opens a database through the engine, scans it, lists its tables and exports each one as CSV
+// (or TSV) into the export folder beside the file. A benchmark of the whole read path and a harness for tests.
+//
+//   export_tables [--tsv] [--advanced] [--deleted] [--format auto|jet3|jet4] DATABASE
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/catalog.h"
+#include "engine/format_probe.h"
+#include "platform/frame_core.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: export_tables [--tsv] [--advanced] [--deleted] [--format auto|jet3|jet4] DATABASE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool tsv = false, advanced = false, deleted = false;
+  JetVersion version = JetVersion::Unknown;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--tsv")) {
+      tsv = true;
+    } else if (!std::strcmp(argv[i], "--advanced")) {
+      advanced = true;
+    } else if (!std::strcmp(argv[i], "--deleted")) {
+      deleted = true;
+    } else if (!std::strcmp(argv[i], "--format") && i + 1 < argc) {
+      std::string f = argv[++i];
+      if (f == "jet3") version = JetVersion::Jet3;
+      else if (f == "jet4") version = JetVersion::Jet4;
+      else if (f != "auto") return Usage();
+    } else if (argv[i][0] == '-' || path) {
+      return Usage();
+    } else {
+      path = argv[i];
+    }
+  }
+  if (!path) return Usage();
+
+  const auto start = std::chrono::steady_clock::now();
+  const CString dbPath(path);
+  CString error;
+  std::unique_ptr<MdbParent, void (*)(MdbParent*)> engine(OpenAndScan(dbPath, version, &error), CloseEngine);
+  if (!engine) {
+    std::fprintf(stderr, "export_tables: %s: %s\n", path, error.ToUtf8().c_str());
+    return 1;
+  }
+  CMainFrameCore frame;
+  frame.ShowDeletedRecords = deleted ? 1 : 0;
+  frame.FileVersion = engine->IsJet3() ? 3 : 4;
+  engine->Frame = &frame;
+
+  const std::vector<CatalogTable> tables = advanced ? ListDefinitionPages(*engine) : ListCatalogTables(*engine, true);
+  unsigned long long totalRows = 0;
+  int failed = 0;
+  for (const CatalogTable& t : tables) {
+    bool ok = false;
+    try {
+      ok = engine->ExportTable(t.TdefPage, t.Name, tsv ? 1 : 0, dbPath);
+    } catch (const CException& e) {
+      std::fprintf(stderr, "export_tables: %s: %s\n", t.Name.ToUtf8().c_str(), e.GetErrorMessage().ToUtf8().c_str());
+      engine->CsvFile.Abort();
+      engine->TsvFile.Abort();
+    }
+    if (ok) {
+      totalRows += engine->ExportedRowCount();
+      std::printf("%s\t%llu\n", t.Name.ToUtf8().c_str(), static_cast<unsigned long long>(engine->ExportedRowCount()));
+    } else {
+      ++failed;
+      std::printf("%s\tfailed\n", t.Name.ToUtf8().c_str());
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double mb = static_cast<double>(engine->FileLength) / 1e6;
+  std::printf("pages %llu, tables %zu, failed %d, rows %llu, seconds %.3f, MB/s %.1f\n",
+              static_cast<unsigned long long>(engine->PageCount), tables.size(), failed, totalRows, seconds,
+              seconds > 0 ? mb / seconds : 0.0);
+  return 0;
+}

@@ -1,0 +1,406 @@
+// Table definitions: joining a definition's page chain, columns and their names, index sections, lookups.
+//
+// The joined definition is the first page whole followed by bytes 8 to S-1 of each continuation page:
+//   0        page header (type 2, next page at 4)
+//   8        table header (35 bytes Jet 3, 55 bytes Jet 4)
+//   43 / 63  one entry per real index (8 / 12 bytes), skipped
+//   C        column descriptors (18 / 25 bytes each)
+//   N        column names (1-byte length + bytes / u16 length + UTF-16LE)
+//   then     real indexes (39 / 52 bytes), logical indexes (20 / 28 bytes), index names
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "engine/mdb_parent.h"
+
+namespace {
+
+// Format-dependent pieces of the definition parser.
+struct Jet3Traits {
+  using Desc = JetColumnDesc3;
+  using Def = ColumnDef3;
+  using Logical = JetLogicalIndex3;
+  static constexpr int kHeaderSize = 35;
+  static constexpr int kFirstRealIndex = 43;
+  static constexpr int kRealIndexStub = 8;
+  static constexpr int kRealIndexEntry = 39;
+  static constexpr int kRealIndexFlags = 38;
+  static constexpr int kNameLengthSize = 1;
+  static std::vector<Def>& Columns(MdbParent& e) { return e.Columns3; }
+  static std::vector<Logical>& Logicals(MdbParent& e) { return e.LogicalIndexes3; }
+  static void SetHeader(MdbParent& e, const BYTE* p) { std::memcpy(&e.TdefHeader3, p, kHeaderSize); }
+  static const JetTdefHeader3& Header(MdbParent& e) { return e.TdefHeader3; }
+  static DWORD RowCount(MdbParent& e) { return e.TdefHeader3.RowCount; }
+};
+
+struct Jet4Traits {
+  using Desc = JetColumnDesc4;
+  using Def = ColumnDef4;
+  using Logical = JetLogicalIndex4;
+  static constexpr int kHeaderSize = 55;
+  static constexpr int kFirstRealIndex = 63;
+  static constexpr int kRealIndexStub = 12;
+  static constexpr int kRealIndexEntry = 52;
+  static constexpr int kRealIndexFlags = 42;
+  static constexpr int kNameLengthSize = 2;
+  static std::vector<Def>& Columns(MdbParent& e) { return e.Columns4; }
+  static std::vector<Logical>& Logicals(MdbParent& e) { return e.LogicalIndexes4; }
+  static void SetHeader(MdbParent& e, const BYTE* p) { std::memcpy(&e.TdefHeader4, p, kHeaderSize); }
+  static const JetTdefHeader4& Header(MdbParent& e) { return e.TdefHeader4; }
+  static DWORD RowCount(MdbParent& e) { return e.TdefHeader4.RowCount; }
+};
+
+DWORD ReadU32(const BYTE* p) {
+  DWORD v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+WORD ReadU16(const BYTE* p) {
+  WORD v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// UTF-16LE text of n bytes up to the first zero character; an odd last byte is a character with high byte 0.
+CString Utf16Text(const BYTE* p, int n) {
+  std::u16string s;
+  s.reserve(static_cast<size_t>(n / 2 + 1));
+  for (int i = 0; i < n; i += 2) {
+    char16_t ch = static_cast<char16_t>(p[i] | (i + 1 < n ? p[i + 1] << 8 : 0));
+    if (ch == 0) break;
+    s += ch;
+  }
+  return CString(std::move(s));
+}
+
+// Single-byte text up to the first zero byte, one character per byte.
+CString ByteText(const BYTE* p, int n) {
+  int len = 0;
+  while (len < n && p[len]) ++len;
+  return CString::FromLatin1(p, static_cast<size_t>(len));
+}
+
+}  // namespace
+
+// ---- joining the chain ------------------------------------------------------------------------------
+
+namespace {
+
+// The pages of a definition's chain after the first, cut at the first repeated link, at a page that cannot
+// be read and at a page that is not a definition page.
+std::vector<int> DefinitionChain(MdbParent& e, int tdefPage) {
+  std::vector<int> chain;
+  if (!e.ReadPage(tdefPage)) return chain;
+  std::set<DWORD> seen;
+  DWORD next = ReadU32(e.PageBuffer + 4);
+  while (next != 0) {
+    if (next > 0x7FFFFFFF || !e.ReadPage(static_cast<int>(next))) break;
+    if (e.PageBuffer[0] != 2) break;
+    DWORD after = ReadU32(e.PageBuffer + 4);
+    if (seen.count(after)) break;
+    seen.insert(after);
+    chain.push_back(static_cast<int>(next));
+    next = after;
+  }
+  return chain;
+}
+
+}  // namespace
+
+template <typename T>
+static bool ReadDefinition(MdbParent& e, int tdefPage) {
+  using Def = typename T::Def;
+  using Desc = typename T::Desc;
+  auto& columns = T::Columns(e);
+  columns.clear();
+  if (tdefPage < 1 || static_cast<ULONGLONG>(tdefPage) > e.PageCount) return false;
+
+  const int S = e.PageSize();
+  std::vector<int> chain = DefinitionChain(e, tdefPage);
+  // The joined definition: first page whole, then the payload of every continuation page.
+  std::vector<BYTE> block(static_cast<size_t>(S) + chain.size() * static_cast<size_t>(S - 8), 0);
+  if (!e.ReadPage(tdefPage)) return false;
+  std::memcpy(block.data(), e.PageBuffer, static_cast<size_t>(S));
+  size_t filled = static_cast<size_t>(S);
+  for (int page : chain) {
+    if (!e.ReadPage(page)) break;
+    std::memcpy(block.data() + filled, e.PageBuffer + 8, static_cast<size_t>(S - 8));
+    filled += static_cast<size_t>(S - 8);
+  }
+  const LONGLONG B = static_cast<LONGLONG>(filled);
+  const BYTE* d = block.data();
+
+  T::SetHeader(e, d + 8);
+  const auto& header = T::Header(e);
+  const int columnCount = header.ColumnCount;
+  const LONGLONG C = T::kFirstRealIndex + static_cast<LONGLONG>(T::kRealIndexStub) * header.RealIndexCount;
+  if (columnCount == 0 || C < 1 || C > S) return false;
+
+  const LONGLONG D = sizeof(Desc);
+  const LONGLONG N = C + columnCount * D;
+  const LONGLONG fileLength = static_cast<LONGLONG>(e.FileLength);
+  LONGLONG T_ = 0;
+  for (int i = 1; i <= columnCount; ++i) {
+    Def def;
+    const LONGLONG at = C + (i - 1) * D;
+    const bool haveDesc = at + D <= B;
+    if (haveDesc) {
+      std::memcpy(&def.Desc, d + at, sizeof(Desc));
+      if (C + i * D > fileLength || (columnCount - i) * D + T_ >= fileLength) return false;
+    }
+    const LONGLONG nameAt = N + T_;
+    LONGLONG stored = 0;
+    bool lengthInside = nameAt + T::kNameLengthSize <= B;
+    bool valid = false;
+    CString name;
+    if (lengthInside) {
+      stored = T::kNameLengthSize == 1 ? d[nameAt] : ReadU16(d + nameAt);
+      bool lengthOk = T::kNameLengthSize == 1 ? stored != 0 : (stored >= 1 && stored <= 510);
+      if (haveDesc && lengthOk && nameAt + T::kNameLengthSize + stored <= B) {
+        const BYTE* text = d + nameAt + T::kNameLengthSize;
+        name = T::kNameLengthSize == 1 ? ByteText(text, static_cast<int>(stored))
+                                       : Utf16Text(text, static_cast<int>(stored));
+        CString cleaned;
+        e.CleanObjectName(cleaned, name);
+        name = MdbParent::KeepIfAscii(cleaned, static_cast<int>(stored));
+        name.Trim();
+        valid = !name.IsEmpty();
+      }
+    }
+    if (valid) {
+      def.Name.NameLength = static_cast<WORD>(stored);
+      def.Name.Name = name;
+    } else {
+      def.Name.Name.Format("Column_%d", i);
+      def.Name.NameLength = static_cast<WORD>(def.Name.Name.GetLength());
+    }
+    T_ += T::kNameLengthSize + (lengthInside ? stored : 0);
+    columns.push_back(std::move(def));
+  }
+
+  if (e.ReadIndexes) {
+    // Index sections follow the names.
+    LONGLONG pos = N + T_;
+    const LONGLONG realCount = static_cast<int32_t>(header.RealIndexCount);
+    const LONGLONG logicalCount = static_cast<int32_t>(header.IndexCount);
+    e.RealIndexes.clear();
+    std::vector<BYTE> realFlags;
+    for (LONGLONG r = 0; r < realCount && pos < B; ++r) {
+      const LONGLONG entry = pos;
+      RealIndexDef real;
+      LONGLONG p = pos + (T::kNameLengthSize == 2 ? 4 : 0);
+      for (int k = 0; k < 10 && p + 3 <= B; ++k, p += 3) {
+        JetIndexColumn c;
+        std::memcpy(&c, d + p, 3);
+        real.Columns.push_back(c);
+      }
+      realFlags.push_back(entry + T::kRealIndexFlags < B ? d[entry + T::kRealIndexFlags] : 0);
+      e.RealIndexes.push_back(std::move(real));
+      pos = entry + T::kRealIndexEntry;
+    }
+
+    auto& logicals = T::Logicals(e);
+    logicals.clear();
+    using Logical = typename T::Logical;
+    for (LONGLONG n = 0; n < logicalCount; ++n) {
+      if (pos + static_cast<LONGLONG>(sizeof(Logical)) > B) {
+        pos += static_cast<LONGLONG>(sizeof(Logical)) * (logicalCount - n);
+        break;
+      }
+      Logical l;
+      std::memcpy(&l, d + pos, sizeof(Logical));
+      logicals.push_back(l);
+      pos += sizeof(Logical);
+    }
+
+    e.IndexNames.clear();
+    for (LONGLONG n = 0; n < logicalCount && pos < B; ++n) {
+      if (T::kNameLengthSize == 1) {
+        int len = d[pos];
+        pos += 1;
+        if (len != 0 && pos + len <= B) {
+          CString name = ByteText(d + pos, len);
+          if (!name.IsEmpty()) e.IndexNames.push_back(name);
+        }
+        pos += len;
+      } else {
+        if (pos + 2 > B) break;
+        int len = static_cast<int16_t>(ReadU16(d + pos));
+        if (len < 1 || len > 511) break;
+        pos += 2;
+        if (pos + len > B) break;
+        CString name = Utf16Text(d + pos, len);
+        name.Trim();
+        if (!name.IsEmpty()) e.IndexNames.push_back(name);
+        pos += len;
+      }
+    }
+
+    const LONGLONG names = static_cast<LONGLONG>(e.IndexNames.size());
+    const LONGLONG logicalsRead = static_cast<LONGLONG>(logicals.size());
+    for (LONGLONG n = 0; n < logicalCount; ++n) {
+      IndexInfo info;
+      if (n < logicalsRead && n < names) {
+        const Logical& l = logicals[static_cast<size_t>(n)];
+        const int t = l.IndexType;
+        const LONGLONG r = static_cast<int32_t>(l.RealIndexNumber);
+        if (t & 1) {
+          info.IsPrimary = 1;
+          info.IsUnique = 1;
+        }
+        if (t & 2) info.IsForeignKey = 1;
+        const LONGLONG nameBound = T::kNameLengthSize == 1 ? logicalsRead : names;
+        if (r >= 0 && r < nameBound) info.Name = e.IndexNames[static_cast<size_t>(n)];
+        if (r >= 0 && r < static_cast<LONGLONG>(e.RealIndexes.size())) {
+          if (realFlags[static_cast<size_t>(r)] & 0x01) info.IsUnique = 1;
+          CString list;
+          for (const JetIndexColumn& c : e.RealIndexes[static_cast<size_t>(r)].Columns) {
+            if (c.ColumnNumber == 0xFFFF) break;
+            // The entry names the column by its number; fall back to the descriptor position.
+            const Def* found = nullptr;
+            for (const Def& col : columns)
+              if (col.Desc.ColumnNumber == c.ColumnNumber) {
+                found = &col;
+                break;
+              }
+            if (!found && c.ColumnNumber < columns.size()) found = &columns[c.ColumnNumber];
+            if (!found) continue;
+            list += found->Name.Name;
+            list += u" , ";
+          }
+          list.Truncate(std::max(0, list.GetLength() - 2));
+          info.ColumnList = list;
+          info.TdefPage = tdefPage;
+        }
+      }
+      if (T::kNameLengthSize == 1) {
+        e.Indexes.push_back(info);
+      } else {
+        info.Name.Trim();
+        if (!info.Name.IsEmpty()) e.Indexes.push_back(info);
+      }
+    }
+  }
+
+  if (columns.empty()) return false;
+  if (columnCount < 255) e.SortColumnsByNumber();
+  e.RowsOnPage = static_cast<WORD>(T::RowCount(e) & 0xFFFF);
+  return true;
+}
+
+bool Mdb3_Info::ReadTableDef(int tdefPage) { return ReadDefinition<Jet3Traits>(*this, tdefPage); }
+bool Mdb_Info::ReadTableDef(int tdefPage) { return ReadDefinition<Jet4Traits>(*this, tdefPage); }
+
+// ---- column list operations --------------------------------------------------------------------------
+
+namespace {
+template <typename Def, typename Key>
+void SelectionSort(std::vector<Def>& columns, int count, Key key) {
+  count = std::min<int>(count, static_cast<int>(columns.size()));
+  for (int i = 0; i + 1 < count; ++i) {
+    int best = i;
+    for (int j = i + 1; j < count; ++j)
+      if (key(columns[static_cast<size_t>(j)]) < key(columns[static_cast<size_t>(best)])) best = j;
+    if (best != i) std::swap(columns[static_cast<size_t>(i)], columns[static_cast<size_t>(best)]);
+  }
+}
+}  // namespace
+
+void Mdb3_Info::SortColumnsByNumber() {
+  SelectionSort(Columns3, TdefHeader3.ColumnCount, [](const ColumnDef3& c) { return c.Desc.ColumnNumber; });
+}
+
+void Mdb_Info::SortColumnsByNumber() {
+  SelectionSort(Columns4, TdefHeader4.ColumnCount, [](const ColumnDef4& c) { return c.Desc.ColumnIndex; });
+}
+
+namespace {
+struct CatalogColumn {
+  const char16_t* name;
+  BYTE type;
+  WORD number;
+  WORD varNumber;
+  BYTE flags;
+  WORD fixedOffset;
+  WORD length;
+  WORD nameLength;
+};
+constexpr CatalogColumn kCatalogColumns[] = {
+    {u"Id", 4, 0, 0, 0x13, 0, 4, 2},          {u"ParentId", 4, 1, 0, 0x13, 4, 4, 8},
+    {u"Name", 10, 2, 0, 0x12, 0xADF0, 255, 4}, {u"Type", 3, 3, 1, 0x13, 8, 2, 4},
+    {u"DateCreate", 8, 4, 1, 0x13, 10, 8, 10}, {u"DateUpdate", 8, 5, 1, 0x13, 18, 8, 10},
+    {u"Owner", 9, 6, 1, 0x32, 0xADF0, 255, 5}, {u"Flags", 4, 7, 2, 0x13, 26, 4, 5},
+};
+
+template <typename Def>
+void InstallCatalogColumns(std::vector<Def>& columns, int count) {
+  columns.clear();
+  for (int i = 0; i < count; ++i) {
+    const CatalogColumn& c = kCatalogColumns[i];
+    Def def;
+    def.Desc.Type = c.type;
+    def.Desc.ColumnNumber = c.number;
+    def.Desc.VarColumnNumber = c.varNumber;
+    def.Desc.Flags = c.flags;
+    def.Desc.FixedOffset = c.fixedOffset;
+    def.Desc.Length = c.length;
+    def.Name.Name = c.name;
+    def.Name.NameLength = c.nameLength;
+    columns.push_back(def);
+  }
+}
+}  // namespace
+
+int Mdb3_Info::SetDefaultCatalogColumns() {
+  InstallCatalogColumns(Columns3, 8);
+  TdefHeader3.ColumnCount = 8;
+  return 1;
+}
+
+int Mdb_Info::SetDefaultCatalogColumns() {
+  InstallCatalogColumns(Columns4, 4);
+  TdefHeader4.ColumnCount = 4;
+  return 1;
+}
+
+CString& MdbParent::GetColumnName(CString& out, int index) {
+  out.Empty();
+  if (index < 0 || index >= ColumnListSize()) return out;
+  out = IsJet3() ? Columns3[static_cast<size_t>(index)].Name.Name : Columns4[static_cast<size_t>(index)].Name.Name;
+  return out;
+}
+
+int MdbParent::FindColumnByName(int tdefPage, const char16_t* wanted) {
+  if (!ReadTableDef(tdefPage)) return -1;
+  const int n = std::min(ColumnCount(), ColumnListSize());
+  CString name;
+  for (int i = 0; i < n; ++i)
+    if (GetColumnName(name, i) == wanted) return i;
+  return -1;
+}
+
+int MdbParent::FindNameColumn(int tdefPage) { return FindColumnByName(tdefPage, u"Name"); }
+int MdbParent::FindIdColumn(int tdefPage) { return FindColumnByName(tdefPage, u"Id"); }
+int MdbParent::FindFlagsColumn(int tdefPage) { return FindColumnByName(tdefPage, u"Flags"); }
+int MdbParent::FindTypeColumn(int tdefPage) { return FindColumnByName(tdefPage, u"Type"); }
+int MdbParent::FindColumn(int tdefPage, const CString& name) { return FindColumnByName(tdefPage, name.GetString()); }
+
+CString& MdbParent::CleanObjectName(CString& out, const CString& name) {
+  std::u16string s;
+  s.reserve(static_cast<size_t>(name.GetLength()));
+  for (char16_t ch : name.str()) {
+    if ((ch >= 1 && ch <= 31) || ch == u'.' || ch == u'!' || ch == u'[' || ch == u']' || ch == u'`') continue;
+    s += ch;
+  }
+  out = CString(std::move(s));
+  return out;
+}
+
+CString MdbParent::KeepIfAscii(const CString& name, int n) {
+  const int limit = std::min(n, name.GetLength());
+  for (int i = 0; i < limit; ++i)
+    if (name[i] >= 128) return CString();
+  return name;
+}
