@@ -49,11 +49,13 @@ std::vector<CatalogTable> ListCatalogTables(MdbParent& e, bool withOrphans) {
   int idCol = e.FindIdColumn(2);
   int nameCol = e.FindNameColumn(2);
   int typeCol = e.FindTypeColumn(2);
+  int flagsCol = e.FindFlagsColumn(2);
   if (idCol < 0 || nameCol < 0) {
     e.SetDefaultCatalogColumns();
     idCol = 0;
     nameCol = 2;
     typeCol = 3;
+    flagsCol = e.IsJet3() ? 7 : -1;
   } else {
     e.ReadTableDef(2);
   }
@@ -75,11 +77,17 @@ std::vector<CatalogTable> ListCatalogTables(MdbParent& e, bool withOrphans) {
         CString t = e.FormatValue(text, typeCol, cells, page, 0);
         if (!t.Trim().IsEmpty()) type = LeadingInteger(t);
       }
+      // System objects carry flag bits 0x80000002; without a readable Flags value the "MSys" prefix tells.
+      bool system = name.Left(4) == u"MSys";
+      if (flagsCol >= 0) {
+        CString f = e.FormatValue(text, flagsCol, cells, page, 0);
+        if (!f.Trim().IsEmpty()) system = (LeadingInteger(f) & 0x80000002LL) != 0;
+      }
       e.FreeRow(cells);
       const int tdef = static_cast<int>(id);
       named.insert(tdef);
       if (deleted || (type & 0x7F) != 1) continue;
-      if (name.Left(4) == u"MSys" || name.IsEmpty() || name == u" ") continue;
+      if (system || name.IsEmpty() || name == u" ") continue;
       if (tdef < 2 || static_cast<ULONGLONG>(tdef) > e.PageCount) continue;
       if (!e.ReadPage(tdef) || e.PageBuffer[0] != 2) continue;
       if (!taken.insert(tdef).second) continue;

@@ -21,7 +21,8 @@ enum class JetVersion;
 MdbParent* OpenAndScan(const CString& path, JetVersion version, CString* error);
 
 // Local user tables of the catalog: live catalog rows of type 1 whose Id (low 24 bits) is a table-definition
-// page found by the scan and whose Name does not start with "MSys". When page 2 yields no "Id" or "Name" column
+// page found by the scan and that are not system objects (Flags bits 0x80000002; a name starting with "MSys"
+// where Flags cannot be read). When page 2 yields no "Id" or "Name" column
 // the built-in catalog columns read its rows. With withOrphans, definition pages that own data pages but that
 // no catalog row names (a lost catalog page, a dropped table) follow as "Table %d".
 std::vector<CatalogTable> ListCatalogTables(MdbParent& engine, bool withOrphans);

@@ -102,6 +102,8 @@ class MdbParent {
   int ColumnListSize() const;
   // Type code of column index in the loaded column list (0 when out of range).
   int ColumnType(int index) const;
+  // Decodes stored bytes as the engine's text: Jet 3 code page 1252, Jet 4 UTF-16LE or compressed Unicode.
+  CString TextFromBytes(const BYTE* bytes, int length) const;
   // Rows the last ExportTable wrote.
   ULONGLONG ExportedRowCount() const { return m_exportedRows; }
   // Releases every cell's data and the array itself (null is fine).
@@ -164,8 +166,6 @@ class MdbParent {
   void WriteUtf16(CFile* file, const CString& text);
   void ExportAppend(CFile* file, const char16_t* text, size_t n);
   void ExportFlush();
-  // Decodes page bytes as the engine's text: Jet 3 code page 1252, Jet 4 UTF-16LE or compressed Unicode.
-  CString TextFromBytes(const BYTE* bytes, int length) const;
 
   // The page the buffer holds as read and decoded; -1 when the buffer holds anything else.
   int m_bufferedPage = -1;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/mdb_parent.h"
 
@@ -155,8 +156,8 @@ CellValue* Mdb3_Info::CrackRow(ULONGLONG rowStart, ULONGLONG rowEnd) {
   }
   for (int k = 0; k < listed; ++k) {
     const int bit = Columns3[static_cast<size_t>(k)].Desc.ColumnNumber;
-    // A column added after the row was written has no bit in the row's mask: it is null.
-    const bool set = bit / 8 < m && (b[maskStart + bit / 8] >> (bit % 8) & 1);
+    // A column added after the row was written (its number not below the row's column count) is null.
+    const bool set = bit < n && bit / 8 < m && (b[maskStart + bit / 8] >> (bit % 8) & 1);
     cells[k].IsNull = set ? 0 : 1;
   }
   if (e - m < 0) {
@@ -207,21 +208,29 @@ CellValue* Mdb3_Info::CrackRow(ULONGLONG rowStart, ULONGLONG rowEnd) {
   }
   if (x - V < 0) return cells;
 
-  int u = 0;
+  // Offsets of the variable values: entry i of the table is the start of slot i modulo 256 (entry V is the end
+  // of the last value); a value never exceeds 255 bytes, so each step is the difference taken modulo 256.
+  std::vector<int> offsets(static_cast<size_t>(V) + 1);
+  offsets[0] = c;
+  for (int i = 1; i <= V; ++i) {
+    int d = b[x - i] - (offsets[static_cast<size_t>(i) - 1] & 0xFF);
+    while (d < 0) d += 256;
+    offsets[static_cast<size_t>(i)] = offsets[static_cast<size_t>(i) - 1] + d;
+  }
   for (int k = 0; k < listed; ++k) {
-    if (Columns3[static_cast<size_t>(k)].Desc.Flags & 1) continue;
-    ++u;
-    if (u > V) {
+    const JetColumnDesc3& desc = Columns3[static_cast<size_t>(k)].Desc;
+    if (desc.Flags & 1) continue;
+    const int slot = desc.VarColumnNumber;
+    if (slot >= V || desc.ColumnNumber >= n) {
       MakeAbsent(*this, cells[k]);
       continue;
     }
-    int d = b[x - u] - c;
+    const int start = offsets[static_cast<size_t>(slot)];
+    const int d = offsets[static_cast<size_t>(slot) + 1] - start;
     if (d == 0) continue;
-    while (d < 0) d += 256;
-    cells[k].PageOffset = s + c;
+    cells[k].PageOffset = s + start;
     cells[k].Length = d;
-    if (s + c + d <= S && s + c >= 0) cells[k].Data = CopyValue(b + s + c, d, 2);
-    c += d;
+    if (s + start >= 0 && s + start + d <= S) cells[k].Data = CopyValue(b + s + start, d, 2);
   }
   return cells;
 }
@@ -254,7 +263,7 @@ CellValue* Mdb_Info::CrackRow(ULONGLONG rowStart, ULONGLONG rowEnd) {
   const bool maskInside = maskStart > 0 && maskStart + m <= S;
   for (int k = 0; k < listed; ++k) {
     const int bit = Columns4[static_cast<size_t>(k)].Desc.ColumnNumber;
-    const bool set = maskInside && bit / 8 < m && (b[maskStart + bit / 8] >> (bit % 8) & 1);
+    const bool set = maskInside && bit < n && bit / 8 < m && (b[maskStart + bit / 8] >> (bit % 8) & 1);
     cells[k].IsNull = set ? 0 : 1;
   }
 
@@ -277,11 +286,11 @@ CellValue* Mdb_Info::CrackRow(ULONGLONG rowStart, ULONGLONG rowEnd) {
     if (z <= 0 || z > S) return cells;
   }
 
-  int f = 0;
   for (int k = 0; k < listed; ++k) {
     const JetColumnDesc4& d = Columns4[static_cast<size_t>(k)].Desc;
     if (!(d.Flags & 1)) continue;
-    if (f++ >= n - V) {
+    // Columns numbered at or past the row's column count were added after the row was written.
+    if (d.ColumnNumber >= n) {
       MakeAbsent(*this, cells[k]);
       continue;
     }

@@ -160,11 +160,10 @@ static bool ReadDefinition(MdbParent& e, int tdefPage) {
       bool lengthOk = T::kNameLengthSize == 1 ? stored != 0 : (stored >= 1 && stored <= 510);
       if (haveDesc && lengthOk && nameAt + T::kNameLengthSize + stored <= B) {
         const BYTE* text = d + nameAt + T::kNameLengthSize;
-        name = T::kNameLengthSize == 1 ? ByteText(text, static_cast<int>(stored))
+        name = T::kNameLengthSize == 1 ? e.TextFromBytes(text, static_cast<int>(stored))
                                        : Utf16Text(text, static_cast<int>(stored));
-        CString cleaned;
-        e.CleanObjectName(cleaned, name);
-        name = MdbParent::KeepIfAscii(cleaned, static_cast<int>(stored));
+        // Names keep their non-ASCII characters: real files name columns in every script.
+        e.CleanObjectName(name, CString(name));
         name.Trim();
         valid = !name.IsEmpty();
       }
