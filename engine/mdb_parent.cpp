@@ -154,6 +154,8 @@ bool MdbParent::ReadPage(int page) {
 int32_t* MdbParent::ScanPages() {
   const ULONGLONG S = static_cast<ULONGLONG>(m_pageSize);
   PageOwners.clear();
+  m_definitionPages.clear();
+  m_loosePagesKnown = false;
   m_bufferedPage = -1;
   try {
     FileLength = DbFile.GetLength();
@@ -210,6 +212,7 @@ int32_t* MdbParent::ScanPages() {
         capacity = grown;
       }
       TdefPages[TdefPageCount++] = page;
+      m_definitionPages.push_back(page);
     }
   }
   SendMessage(NotifyWnd, WM_PROGRESS_SETPOS, static_cast<WPARAM>(PageCount), 0);

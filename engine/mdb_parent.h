@@ -104,6 +104,9 @@ class MdbParent {
   int ColumnType(int index) const;
   // Decodes stored bytes as the engine's text: Jet 3 code page 1252, Jet 4 UTF-16LE or compressed Unicode.
   CString TextFromBytes(const BYTE* bytes, int length) const;
+  // Definition pages that no other definition links to and that own no data pages: where a broken chain's
+  // continuation may be found.
+  std::vector<int> LooseDefinitionPages(int tdefPage);
   // Rows the last ExportTable wrote.
   ULONGLONG ExportedRowCount() const { return m_exportedRows; }
   // Releases every cell's data and the array itself (null is fine).
@@ -177,6 +180,9 @@ class MdbParent {
   int m_pageSize;
   bool m_jet3;
   std::vector<BYTE> m_rawPage;
+  std::vector<int> m_definitionPages;  // every definition page of the last scan
+  std::vector<int> m_loosePages;
+  bool m_loosePagesKnown = false;
   std::vector<BYTE> m_exportBytes;
   CFile* m_exportFile = nullptr;
   ULONGLONG m_exportedRows = 0;

@@ -109,6 +109,118 @@ std::vector<int> DefinitionChain(MdbParent& e, int tdefPage) {
 
 }  // namespace
 
+// Appends the payload (bytes 8 to S-1) of page and of the chain that follows it.
+static void AppendChain(MdbParent& e, int page, std::vector<BYTE>& block) {
+  const int S = e.PageSize();
+  std::vector<int> pages{page};
+  std::vector<int> rest = DefinitionChain(e, page);
+  pages.insert(pages.end(), rest.begin(), rest.end());
+  for (int p : pages) {
+    if (!e.ReadPage(p)) break;
+    block.insert(block.end(), e.PageBuffer + 8, e.PageBuffer + S);
+  }
+}
+
+namespace {
+
+// Type codes a column descriptor can hold.
+bool KnownType(int type) { return (type >= 1 && type <= 12) || (type >= 15 && type <= 20); }
+
+template <typename T>
+struct ColumnParse {
+  std::vector<typename T::Def> columns;
+  LONGLONG namesEnd = 0;
+  int plausible = 0;   // columns with a known type and a stored name of printable characters
+  int variable = 0;    // columns without the fixed-length flag
+  bool cutShort = false;  // a descriptor or a name lies past the joined bytes
+  bool failed = false;    // a sanity bound against the file length failed
+};
+
+// Parses count descriptors from C and the names after them.
+template <typename T>
+ColumnParse<T> ParseColumns(MdbParent& e, const BYTE* d, LONGLONG B, LONGLONG C, int count) {
+  using Def = typename T::Def;
+  using Desc = typename T::Desc;
+  ColumnParse<T> r;
+  const LONGLONG D = sizeof(Desc);
+  const LONGLONG N = C + count * D;
+  const LONGLONG fileLength = static_cast<LONGLONG>(e.FileLength);
+  LONGLONG total = 0;
+  for (int i = 1; i <= count; ++i) {
+    Def def;
+    const LONGLONG at = C + (i - 1) * D;
+    const bool haveDesc = at + D <= B;
+    if (haveDesc) {
+      std::memcpy(&def.Desc, d + at, sizeof(Desc));
+      if (C + i * D > fileLength || (count - i) * D + total >= fileLength) {
+        r.failed = true;
+        return r;
+      }
+    } else {
+      r.cutShort = true;
+    }
+    const LONGLONG nameAt = N + total;
+    LONGLONG stored = 0;
+    const bool lengthInside = nameAt + T::kNameLengthSize <= B;
+    bool valid = false, printable = false;
+    CString name;
+    if (lengthInside) {
+      stored = T::kNameLengthSize == 1 ? d[nameAt] : ReadU16(d + nameAt);
+      const bool lengthOk = T::kNameLengthSize == 1 ? stored != 0 : (stored >= 1 && stored <= 510);
+      if (lengthOk && nameAt + T::kNameLengthSize + stored > B) r.cutShort = true;
+      if (haveDesc && lengthOk && nameAt + T::kNameLengthSize + stored <= B) {
+        const BYTE* text = d + nameAt + T::kNameLengthSize;
+        name = T::kNameLengthSize == 1 ? e.TextFromBytes(text, static_cast<int>(stored))
+                                       : Utf16Text(text, static_cast<int>(stored));
+        printable = name.GetLength() * (T::kNameLengthSize == 1 ? 1 : 2) >= stored - 1;
+        for (int k = 0; k < name.GetLength() && printable; ++k) printable = name[k] >= 0x20;
+        // Names keep their non-ASCII characters: real files name columns in every script.
+        e.CleanObjectName(name, CString(name));
+        name.Trim();
+        valid = !name.IsEmpty();
+      }
+    } else {
+      r.cutShort = true;
+    }
+    if (valid) {
+      def.Name.NameLength = static_cast<WORD>(stored);
+      def.Name.Name = name;
+    } else {
+      def.Name.Name.Format("Column_%d", i);
+      def.Name.NameLength = static_cast<WORD>(def.Name.Name.GetLength());
+    }
+    if (haveDesc && valid && printable && KnownType(def.Desc.Type)) ++r.plausible;
+    if (!(def.Desc.Flags & 1)) ++r.variable;
+    total += T::kNameLengthSize + (lengthInside ? stored : 0);
+    r.columns.push_back(std::move(def));
+  }
+  r.namesEnd = N + total;
+  return r;
+}
+
+}  // namespace
+
+// Definition pages that may continue a broken chain: found by the scan, not linked from another definition
+// page, owning no data pages, nearest after the table's own page first.
+std::vector<int> MdbParent::LooseDefinitionPages(int tdefPage) {
+  if (!m_loosePagesKnown) {
+    std::set<int> linked;
+    for (int p : m_definitionPages)
+      if (ReadPage(p)) linked.insert(static_cast<int>(ReadU32(PageBuffer + 4)));
+    std::set<int> owners(PageOwners.begin(), PageOwners.end());
+    m_loosePages.clear();
+    for (int p : m_definitionPages)
+      if (p != 2 && !linked.count(p) && !owners.count(p)) m_loosePages.push_back(p);
+    m_loosePagesKnown = true;
+  }
+  std::vector<int> pages;
+  for (int p : m_loosePages)
+    if (p > tdefPage) pages.push_back(p);
+  for (int p : m_loosePages)
+    if (p < tdefPage) pages.push_back(p);
+  return pages;
+}
+
 template <typename T>
 static bool ReadDefinition(MdbParent& e, int tdefPage) {
   using Def = typename T::Def;
@@ -118,67 +230,71 @@ static bool ReadDefinition(MdbParent& e, int tdefPage) {
   if (tdefPage < 1 || static_cast<ULONGLONG>(tdefPage) > e.PageCount) return false;
 
   const int S = e.PageSize();
-  std::vector<int> chain = DefinitionChain(e, tdefPage);
   // The joined definition: first page whole, then the payload of every continuation page.
-  std::vector<BYTE> block(static_cast<size_t>(S) + chain.size() * static_cast<size_t>(S - 8), 0);
   if (!e.ReadPage(tdefPage)) return false;
-  std::memcpy(block.data(), e.PageBuffer, static_cast<size_t>(S));
-  size_t filled = static_cast<size_t>(S);
-  for (int page : chain) {
-    if (!e.ReadPage(page)) break;
-    std::memcpy(block.data() + filled, e.PageBuffer + 8, static_cast<size_t>(S - 8));
-    filled += static_cast<size_t>(S - 8);
+  std::vector<BYTE> block(e.PageBuffer, e.PageBuffer + S);
+  const DWORD firstNext = ReadU32(e.PageBuffer + 4);
+  {
+    std::vector<int> chain = DefinitionChain(e, tdefPage);
+    for (int page : chain) {
+      if (!e.ReadPage(page)) break;
+      block.insert(block.end(), e.PageBuffer + 8, e.PageBuffer + S);
+    }
   }
-  const LONGLONG B = static_cast<LONGLONG>(filled);
-  const BYTE* d = block.data();
 
-  T::SetHeader(e, d + 8);
-  const auto& header = T::Header(e);
-  const int columnCount = header.ColumnCount;
+  T::SetHeader(e, block.data() + 8);
+  auto header = T::Header(e);
+  int columnCount = header.ColumnCount;
   const LONGLONG C = T::kFirstRealIndex + static_cast<LONGLONG>(T::kRealIndexStub) * header.RealIndexCount;
   if (columnCount == 0 || C < 1 || C > S) return false;
 
-  const LONGLONG D = sizeof(Desc);
-  const LONGLONG N = C + columnCount * D;
-  const LONGLONG fileLength = static_cast<LONGLONG>(e.FileLength);
-  LONGLONG T_ = 0;
-  for (int i = 1; i <= columnCount; ++i) {
-    Def def;
-    const LONGLONG at = C + (i - 1) * D;
-    const bool haveDesc = at + D <= B;
-    if (haveDesc) {
-      std::memcpy(&def.Desc, d + at, sizeof(Desc));
-      if (C + i * D > fileLength || (columnCount - i) * D + T_ >= fileLength) return false;
-    }
-    const LONGLONG nameAt = N + T_;
-    LONGLONG stored = 0;
-    bool lengthInside = nameAt + T::kNameLengthSize <= B;
-    bool valid = false;
-    CString name;
-    if (lengthInside) {
-      stored = T::kNameLengthSize == 1 ? d[nameAt] : ReadU16(d + nameAt);
-      bool lengthOk = T::kNameLengthSize == 1 ? stored != 0 : (stored >= 1 && stored <= 510);
-      if (haveDesc && lengthOk && nameAt + T::kNameLengthSize + stored <= B) {
-        const BYTE* text = d + nameAt + T::kNameLengthSize;
-        name = T::kNameLengthSize == 1 ? e.TextFromBytes(text, static_cast<int>(stored))
-                                       : Utf16Text(text, static_cast<int>(stored));
-        // Names keep their non-ASCII characters: real files name columns in every script.
-        e.CleanObjectName(name, CString(name));
-        name.Trim();
-        valid = !name.IsEmpty();
+  ColumnParse<T> parse = ParseColumns<T>(e, block.data(), static_cast<LONGLONG>(block.size()), C, columnCount);
+  if (!parse.failed && parse.plausible < columnCount && parse.cutShort && firstNext != 0) {
+    // The chain ends before the columns do: its link is broken. Try each loose definition page as the
+    // continuation and keep the first that makes every column plausible.
+    for (int candidate : e.LooseDefinitionPages(tdefPage)) {
+      if (candidate == tdefPage) continue;
+      std::vector<BYTE> joined(block.begin(), block.begin() + S);
+      AppendChain(e, candidate, joined);
+      ColumnParse<T> retry = ParseColumns<T>(e, joined.data(), static_cast<LONGLONG>(joined.size()), C, columnCount);
+      if (!retry.failed && retry.plausible == columnCount) {
+        block.swap(joined);
+        parse = std::move(retry);
+        break;
       }
     }
-    if (valid) {
-      def.Name.NameLength = static_cast<WORD>(stored);
-      def.Name.Name = name;
-    } else {
-      def.Name.Name.Format("Column_%d", i);
-      def.Name.NameLength = static_cast<WORD>(def.Name.Name.GetLength());
-    }
-    T_ += T::kNameLengthSize + (lengthInside ? stored : 0);
-    columns.push_back(std::move(def));
   }
+  if (parse.plausible < columnCount) {
+    // The stored column count may lie: look for the count under which every descriptor and name is
+    // plausible, preferring one whose variable columns match the header's count of them.
+    const LONGLONG B = static_cast<LONGLONG>(block.size());
+    const int fit = static_cast<int>(std::min<LONGLONG>(255, (B - C) / static_cast<LONGLONG>(sizeof(Desc))));
+    int best = 0;
+    bool bestMatches = false;
+    for (int m = 1; m <= fit; ++m) {
+      ColumnParse<T> r = ParseColumns<T>(e, block.data(), B, C, m);
+      if (r.failed || r.cutShort || r.plausible != m) continue;
+      const bool matches = r.variable == header.VarColumnCount;
+      if (!best || (matches && !bestMatches) ||
+          (matches == bestMatches && std::abs(m - columnCount) < std::abs(best - columnCount))) {
+        best = m;
+        bestMatches = matches;
+      }
+    }
+    if (best && (bestMatches || parse.failed || parse.plausible == 0)) {
+      columnCount = best;
+      parse = ParseColumns<T>(e, block.data(), B, C, best);
+      header.ColumnCount = static_cast<WORD>(best);
+      T::SetHeader(e, reinterpret_cast<const BYTE*>(&header));
+    }
+  }
+  columns = std::move(parse.columns);
+  if (parse.failed) return false;
 
+  const BYTE* d = block.data();
+  const LONGLONG B = static_cast<LONGLONG>(block.size());
+  const LONGLONG N = C + columnCount * static_cast<LONGLONG>(sizeof(Desc));
+  const LONGLONG T_ = parse.namesEnd - N;
   if (e.ReadIndexes) {
     // Index sections follow the names.
     LONGLONG pos = N + T_;

@@ -143,8 +143,7 @@ bool RenderKnownType(MdbParent& engine, CString& out, int type, int column, Cell
     case 12:  // Memo
       if (value && length >= 0) engine.ReadMemoText(out, column, cells, page);
       return true;
-    case 15:  // GUID (Jet 4)
-      if (jet3) return false;
+    case 15:  // GUID (Replication ID; Jet 3 files hold them as well)
       if (value && length == 16) out = GuidText(cell.Data);
       return true;
     case 16:  // Numeric (Jet 4): 17 bytes; a shorter value would be read past its end
@@ -153,6 +152,10 @@ bool RenderKnownType(MdbParent& engine, CString& out, int type, int column, Cell
       return true;
     case 18:  // Attachment
       if (value) out = u"Attachement";
+      return true;
+    case 19:  // Large Number (ACE): a signed 64-bit integer
+      if (jet3) return false;
+      if (value && length == 8) out.Format("%lld", static_cast<long long>(ReadLittle<int64_t>(cell.Data)));
       return true;
     default:
       return false;
