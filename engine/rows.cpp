@@ -179,43 +179,35 @@ CellValue* Mdb3_Info::CrackRow(ULONGLONG rowStart, ULONGLONG rowEnd) {
       cells[k].Data = CopyValue(b + cells[k].PageOffset, d.Length, 1);
   }
 
-  // Locate the variable-offset bytes: below them lies one jump byte per 256-byte step of the row.
-  int J = 0, A = 0;
-  if (fixedEnd >= 256) {
-    J = 1;
-    A = e > s ? (e - s) >> 8 : 0;
-    s += 256 * (fixedEnd / 256);
-  }
-  int p = s;
-  bool stepped = false;
-  while (p + 256 < e - m - 1 - V - J) {
-    p += 256;
-    ++J;
-    stepped = true;
-  }
-  if (p >= 256 && A != 0 && A != J) J = A;
-
-  int x = e - m - J - 1;
-  if (x < 0 || x > S - 1) return cells;
-  if (b[x] == 0xFF) --x;
-  if (x < 0) return cells;
-  int c = b[x];
-  if (c == 0 && V > 0) {
-    while (x >= 0 && (b[x] == 0x00 || b[x] == 0xFF)) --x;
-    if (stepped) --x;
-    if (x < 0) return cells;
-    c = b[x];
-  }
-  if (x - V < 0) return cells;
-
-  // Offsets of the variable values: entry i of the table is the start of slot i modulo 256 (entry V is the end
-  // of the last value); a value never exceeds 255 bytes, so each step is the difference taken modulo 256.
+  // Between the variable count and the variable-offset bytes lies one jump byte per full 256 bytes of the row:
+  // jump k (k = 0 next to the count) is the first offset entry at or beyond row offset (k + 1) x 256, 0xFF for
+  // none. Offset entry i (entry 0 nearest the jump bytes, entry V the end of the last value) is the low byte of
+  // a row-relative offset; its high byte counts the jumps at or below i.
+  const int J = (e - s + 1) / 256;
+  const int x = e - m - J - 1;
+  if (x - V < s + 1 || x > S - 1) return cells;
   std::vector<int> offsets(static_cast<size_t>(V) + 1);
-  offsets[0] = c;
-  for (int i = 1; i <= V; ++i) {
-    int d = b[x - i] - (offsets[static_cast<size_t>(i) - 1] & 0xFF);
-    while (d < 0) d += 256;
-    offsets[static_cast<size_t>(i)] = offsets[static_cast<size_t>(i) - 1] + d;
+  bool ordered = true;
+  for (int i = 0; i <= V; ++i) {
+    int high = 0;
+    for (int k = 0; k < J; ++k) {
+      const int jump = b[e - m - 1 - k];
+      if (jump != 0xFF && jump <= i) ++high;
+    }
+    offsets[static_cast<size_t>(i)] = b[x - i] + 256 * high;
+    if (i > 0 && offsets[static_cast<size_t>(i)] < offsets[static_cast<size_t>(i) - 1]) ordered = false;
+  }
+  const int dataEnd = x - V - s;  // values end before the offset table
+  if (!ordered || offsets[static_cast<size_t>(V)] > dataEnd + 1) {
+    // The jump bytes lie: no value exceeds 255 bytes, so rebuild each offset from the previous one, the first
+    // starting at the end of the fixed area.
+    offsets[0] = b[x];
+    while (offsets[0] < fixedEnd && offsets[0] + 256 <= dataEnd + 1) offsets[0] += 256;
+    for (int i = 1; i <= V; ++i) {
+      int d = b[x - i] - (offsets[static_cast<size_t>(i) - 1] & 0xFF);
+      while (d < 0) d += 256;
+      offsets[static_cast<size_t>(i)] = offsets[static_cast<size_t>(i) - 1] + d;
+    }
   }
   for (int k = 0; k < listed; ++k) {
     const JetColumnDesc3& desc = Columns3[static_cast<size_t>(k)].Desc;
