@@ -168,6 +168,9 @@ class MdbParent {
   // end of an export; write failures surface there as CFileException.
   void WriteUtf16(CFile* file, const CString& text);
   void ExportAppend(CFile* file, const char16_t* text, size_t n);
+  void ExportCell(CFile* file, const CString& text, char16_t separator);
+  // Room for bytes more bytes of file's text in the buffer (flushing what another file left there).
+  BYTE* ExportRoom(CFile* file, size_t bytes);
   void ExportFlush();
 
   // The page the buffer holds as read and decoded; -1 when the buffer holds anything else.
@@ -183,7 +186,8 @@ class MdbParent {
   std::vector<int> m_definitionPages;  // every definition page of the last scan
   std::vector<int> m_loosePages;
   bool m_loosePagesKnown = false;
-  std::vector<BYTE> m_exportBytes;
+  std::vector<BYTE> m_exportBytes = std::vector<BYTE>(1 << 16);
+  size_t m_exportUsed = 0;
   CFile* m_exportFile = nullptr;
   ULONGLONG m_exportedRows = 0;
 };

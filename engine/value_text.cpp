@@ -1,4 +1,5 @@
 // Value text: how every recovered value of a row becomes text (numbers, dates, text, binary, GUIDs, long values).
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -25,22 +26,26 @@ bool StartsWithCompressionMark(const BYTE* bytes, int length) {
 
 // Jet 3 text: single bytes in code page 1252, a leading FF FE pair skipped, up to the first zero byte.
 CString Jet3Text(const BYTE* bytes, int length) {
-  std::u16string s;
-  int i = StartsWithCompressionMark(bytes, length) ? 2 : 0;
-  for (; i < length && bytes[i] != 0; ++i) s += Cp1252Char(bytes[i]);
+  const int from = StartsWithCompressionMark(bytes, length) ? 2 : 0;
+  int end = from;
+  while (end < length && bytes[end] != 0) ++end;
+  std::u16string s(static_cast<size_t>(end - from), u'\0');
+  for (int i = from; i < end; ++i) s[static_cast<size_t>(i - from)] = Cp1252Char(bytes[i]);
   return CString(std::move(s));
 }
 
 // UTF-16LE up to the first zero character; an odd last byte pairs with a zero high byte.
 CString Utf16Text(const BYTE* bytes, int length) {
-  std::u16string s;
+  std::u16string s(static_cast<size_t>(length > 0 ? (length + 1) / 2 : 0), u'\0');
+  size_t n = 0;
   for (int i = 0; i < length; i += 2) {
     const unsigned lo = bytes[i];
     const unsigned hi = i + 1 < length ? bytes[i + 1] : 0u;
     const char16_t ch = static_cast<char16_t>(lo | (hi << 8));
     if (ch == 0) break;
-    s += ch;
+    s[n++] = ch;
   }
+  s.resize(n);
   return CString(std::move(s));
 }
 
@@ -80,6 +85,26 @@ CString GuidText(const BYTE* b) {
   return CString(std::move(s));
 }
 
+// Decimal text of an integer.
+template <typename I>
+CString IntegerText(I v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return CString::FromAscii(buf, static_cast<size_t>(r.ptr - buf));
+}
+
+// printf's "%f": six digits after the point, exactly rounded.
+CString FixedText(double v) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  if (r.ec != std::errc()) {
+    CString out;
+    out.Format("%f", v);
+    return out;
+  }
+  return CString::FromAscii(buf, static_cast<size_t>(r.ptr - buf));
+}
+
 template <typename T>
 T ReadLittle(const BYTE* p) {
   T v;
@@ -103,22 +128,22 @@ bool RenderKnownType(MdbParent& engine, CString& out, int type, int column, Cell
         out = cell.IsNull == 1 ? u"False" : u"True";
       return true;
     case 2:  // Byte
-      if (value && length >= 1) out.Format("%d", static_cast<int>(cell.Data[0]));
+      if (value && length >= 1) out = IntegerText(static_cast<int>(cell.Data[0]));
       return true;
     case 3:  // Integer
-      if (value && length == 2) out.Format("%ld", static_cast<long>(ReadLittle<int16_t>(cell.Data)));
+      if (value && length == 2) out = IntegerText(static_cast<long>(ReadLittle<int16_t>(cell.Data)));
       return true;
     case 4:  // Long
-      if (value && length == 4) out.Format("%ld", static_cast<long>(ReadLittle<int32_t>(cell.Data)));
+      if (value && length == 4) out = IntegerText(static_cast<long>(ReadLittle<int32_t>(cell.Data)));
       return true;
     case 5:  // Currency
       if (value && length == 8) engine.FormatCurrency(out, cells, column);
       return true;
     case 6:  // Single
-      if (value && length == 4) out.Format("%f", static_cast<double>(ReadLittle<float>(cell.Data)));
+      if (value && length == 4) out = FixedText(static_cast<double>(ReadLittle<float>(cell.Data)));
       return true;
     case 7:  // Double
-      if (value && length == 8) out.Format("%lf", ReadLittle<double>(cell.Data));
+      if (value && length == 8) out = FixedText(ReadLittle<double>(cell.Data));
       return true;
     case 8:  // Date/Time
       if (value && length == 8) engine.FormatDate(out, cells, column);
@@ -155,7 +180,7 @@ bool RenderKnownType(MdbParent& engine, CString& out, int type, int column, Cell
       return true;
     case 19:  // Large Number (ACE): a signed 64-bit integer
       if (jet3) return false;
-      if (value && length == 8) out.Format("%lld", static_cast<long long>(ReadLittle<int64_t>(cell.Data)));
+      if (value && length == 8) out = IntegerText(static_cast<long long>(ReadLittle<int64_t>(cell.Data)));
       return true;
     default:
       return false;
@@ -332,12 +357,28 @@ CString& MdbParent::FormatDate(CString& out, CellValue* cells, int column) {
 
   const int mm = month + 1, dd = static_cast<int>(dayOfMonth), yyyy = static_cast<int>(year);
   const int h = static_cast<int>(hour), mi = static_cast<int>(minute), se = static_cast<int>(second);
-  if (seconds == 0)
-    out.Format("%02d/%02d/%04d", mm, dd, yyyy);
-  else if (yyyy == 1899 && mm == 12 && dd == 30)
-    out.Format("%02d:%02d:%02d", h, mi, se);
-  else
-    out.Format("%02d/%02d/%04d %02d:%02d:%02d", mm, dd, yyyy, h, mi, se);
+  char buf[20];
+  char* w = buf;
+  auto put = [&w](int v, int digits) {
+    for (int div = digits == 4 ? 1000 : 10; div > 0; div /= 10) *w++ = static_cast<char>('0' + v / div % 10);
+  };
+  const bool timeOnly = seconds != 0 && yyyy == 1899 && mm == 12 && dd == 30;
+  if (!timeOnly) {
+    put(mm, 2);
+    *w++ = '/';
+    put(dd, 2);
+    *w++ = '/';
+    put(yyyy, 4);
+  }
+  if (seconds != 0) {
+    if (!timeOnly) *w++ = ' ';
+    put(h, 2);
+    *w++ = ':';
+    put(mi, 2);
+    *w++ = ':';
+    put(se, 2);
+  }
+  out = CString::FromAscii(buf, static_cast<size_t>(w - buf));
   return out;
 }
 
@@ -443,19 +484,20 @@ CString& MdbParent::FormatCurrency(CString& out, CellValue* cells, int column) {
   if (!CellInRange(*this, cells, column)) return out;
   const CellValue& cell = cells[column];
   if (cell.Data == nullptr || cell.Length < 8) return out;
-  BYTE raw[8];
-  std::memcpy(raw, cell.Data, 8);
-  const bool negative = (raw[7] & 0x80) != 0;
-  if (negative) {
-    for (BYTE& b : raw) b = static_cast<BYTE>(~b);
-    for (BYTE& b : raw)
-      if (++b != 0) break;
-  }
-  const BYTE* order[8];
-  for (int i = 0; i < 8; ++i) order[i] = &raw[i];
-  BYTE digits[kDigitRoom];
-  BytesToDigits(digits, order, 8);
-  out = TakeDigitText(*this, DigitsToText(digits, 4, IsJet3() ? 20 : 28), negative);
+  uint64_t raw;
+  std::memcpy(&raw, cell.Data, 8);
+  const bool negative = (raw >> 63) != 0;
+  // Two's complement negation of the magnitude (the most negative value stays 2^63), then units of 1/10,000:
+  // the same digits the decimal digit arrays give, as 64 bits never reach their 20 digits.
+  const uint64_t magnitude = negative ? ~raw + 1 : raw;
+  char buf[32];
+  char* w = buf;
+  if (negative) *w++ = '-';
+  w = std::to_chars(w, buf + sizeof buf, magnitude / 10000).ptr;
+  *w++ = '.';
+  const unsigned fraction = static_cast<unsigned>(magnitude % 10000);
+  for (unsigned div = 1000; div > 0; div /= 10) *w++ = static_cast<char>('0' + fraction / div % 10);
+  out = CString::FromAscii(buf, static_cast<size_t>(w - buf));
   return out;
 }
 

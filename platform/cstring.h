@@ -20,6 +20,8 @@ class CString {
   CString(const wchar_t* s);                                      // NOLINT(google-explicit-constructor)
 
   static CString FromUtf8(std::string_view utf8);
+  // ASCII text of n bytes (numbers and other program-made text).
+  static CString FromAscii(const char* s, size_t n) { return FromLatin1(reinterpret_cast<const unsigned char*>(s), n); }
   // Every byte becomes the character of the same number (U+0000 to U+00FF).
   static CString FromLatin1(const unsigned char* bytes, size_t n);
   std::string ToUtf8() const;

@@ -22,19 +22,30 @@ void UiCallQueue::SetWaker(Waker waker) {
 
 void UiCallQueue::SetCoalesced(UINT message, LRESULT result, NoEffect noEffect) {
   std::lock_guard guard(m_lock);
-  for (Coalesced& c : m_coalesced) {
-    if (c.message == message) {
-      c = {message, result, noEffect};
+  size_t count = m_coalescedCount.load();
+  for (size_t i = 0; i < count; ++i) {
+    if (m_coalesced[i].message == message) {
+      m_coalesced[i].result = result;
+      m_coalesced[i].noEffect = noEffect;
       return;
     }
   }
-  m_coalesced.push_back({message, result, noEffect});
+  if (count == kMaxCoalesced) return;
+  m_coalesced[count].message = message;
+  m_coalesced[count].result = result;
+  m_coalesced[count].noEffect = noEffect;
+  m_coalescedCount.store(count + 1);  // published last: senders read the rules without the lock
 }
 
 UiCallQueue::Waker UiCallQueue::PushLocked(const Item& item) {
   bool wasEmpty = m_pending.empty();
   m_pending.push_back(item);
-  m_uiCv.notify_all();
+  if (item.call) ++m_waitingCalls;
+  if (m_uiWaiting && item.call) m_uiCv.notify_all();
+  if (item.call && m_deferred && m_waker) {
+    m_deferred = false;
+    return m_waker;
+  }
   if (wasEmpty && !m_wakePending && m_waker) {
     m_wakePending = true;
     return m_waker;
@@ -62,46 +73,87 @@ void UiCallQueue::RunAndWait(const std::function<void()>& call) {
 }
 
 bool UiCallQueue::Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  Coalesced* rule = nullptr;
+  size_t count = m_coalescedCount.load();
+  for (size_t i = 0; i < count; ++i) {
+    if (m_coalesced[i].message == message) rule = &m_coalesced[i];
+  }
+  if (!rule) return false;
+  *result = rule->result;
+  if (rule->noEffect && rule->noEffect(wParam, lParam)) return true;
+
+  // Fast path: the slot's item is still waiting, so the new value only replaces the old one.
+  bool ownsSlot = rule->slotHwnd.load() == hwnd && rule->slotLParam == lParam;
+  if (ownsSlot && rule->slotQueued.load()) {
+    rule->slotWParam.store(wParam);
+    if (rule->slotQueued.load()) return true;
+    // The drain took the item meanwhile (it may have read the old value): queue the new one.
+  }
+
   Waker wake;
   {
     std::lock_guard guard(m_lock);
-    const Coalesced* rule = nullptr;
-    for (const Coalesced& c : m_coalesced) {
-      if (c.message == message) rule = &c;
-    }
-    if (!rule) return false;
-    *result = rule->result;
-    if (m_abandoned || (rule->noEffect && rule->noEffect(wParam, lParam))) return true;
-    // Replace a pending send of the same message to the same target, unless a waiting call stands after it:
-    // everything before a waiting call runs before it, so the order of effects is kept.
-    for (auto it = m_pending.rbegin(); it != m_pending.rend() && !it->call; ++it) {
-      if (it->hwnd == hwnd && it->message == message) {
-        it->wParam = wParam;
-        it->lParam = lParam;
-        return true;
-      }
+    if (m_abandoned) return true;
+    if (!rule->slotHwnd.load()) {
+      rule->slotLParam = lParam;
+      rule->slotHwnd.store(hwnd);
+      ownsSlot = true;
     }
     Item item;
     item.hwnd = hwnd;
     item.message = message;
     item.wParam = wParam;
     item.lParam = lParam;
+    if (ownsSlot) {
+      rule->slotWParam.store(wParam);
+      if (rule->slotQueued.load()) return true;  // queued by another sender meanwhile
+      rule->slotQueued.store(true);
+      item.slot = rule;
+    } else {
+      // Replace a pending send of the same message to the same target, unless a waiting call stands after it:
+      // everything before a waiting call runs before it, so the order of effects is kept.
+      for (auto it = m_pending.rbegin(); it != m_pending.rend() && !it->call; ++it) {
+        if (!it->slot && it->hwnd == hwnd && it->message == message) {
+          it->wParam = wParam;
+          it->lParam = lParam;
+          return true;
+        }
+      }
+    }
     wake = PushLocked(item);
   }
   if (wake) wake();
   return true;
 }
 
-size_t UiCallQueue::Drain() {
+size_t UiCallQueue::Drain(std::chrono::milliseconds pace, bool* deferred) {
+  if (deferred) *deferred = false;
   std::vector<Item> batch;
   {
     std::lock_guard guard(m_lock);
+    auto now = std::chrono::steady_clock::now();
+    if (pace.count() > 0 && m_pending.size() == 1 && m_pending.back().slot && now - m_lastCoalesced < pace) {
+      // Only a progress position waits and the last one went out a moment ago: keep collecting.
+      if (deferred) *deferred = true;
+      m_deferred = true;
+      return 0;
+    }
     batch.swap(m_pending);
+    m_deferred = false;
+    m_waitingCalls = 0;
     m_wakePending = false;
+    for (const Item& item : batch) {
+      if (item.slot) m_lastCoalesced = now;
+    }
   }
   for (Item& item : batch) {
     if (!item.call) {
-      SendMessage(item.hwnd, item.message, item.wParam, item.lParam);
+      WPARAM wParam = item.wParam;
+      if (item.slot) {
+        item.slot->slotQueued.store(false);  // before reading: a later send then queues anew
+        wParam = item.slot->slotWParam.load();
+      }
+      SendMessage(item.hwnd, item.message, wParam, item.lParam);
       continue;
     }
     std::exception_ptr error;
@@ -123,7 +175,9 @@ void UiCallQueue::DrainUntil(const std::function<bool()>& done) {
     Drain();
     if (done()) return;
     std::unique_lock guard(m_lock);
-    m_uiCv.wait_for(guard, std::chrono::milliseconds(50), [&] { return !m_pending.empty() || m_notified; });
+    m_uiWaiting = true;
+    m_uiCv.wait_for(guard, kPace, [&] { return m_waitingCalls > 0 || m_notified; });
+    m_uiWaiting = false;
     m_notified = false;
   }
 }
@@ -139,8 +193,10 @@ void UiCallQueue::Abandon() {
   m_abandoned = true;
   for (Item& item : m_pending) {
     if (item.waiter) item.waiter->done = true;
+    if (item.slot) item.slot->slotQueued.store(false);
   }
   m_pending.clear();
+  m_waitingCalls = 0;
   m_doneCv.notify_all();
   m_uiCv.notify_all();
 }

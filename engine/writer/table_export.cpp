@@ -1,4 +1,5 @@
 // CSV and TSV export of one recovered table: UTF-16LE, a separator after every value and name, CR LF line ends.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/mdb_parent.h"
@@ -38,27 +39,50 @@ CString ExportFolder(const CString& dbPath) {
 }  // namespace
 
 void MdbParent::ExportFlush() {
-  if (m_exportFile && !m_exportBytes.empty() && m_exportFile->IsOpen()) {
-    std::vector<BYTE> pending;
-    pending.swap(m_exportBytes);
-    m_exportFile->Write(pending.data(), static_cast<UINT>(pending.size()));
+  if (m_exportFile && m_exportUsed > 0 && m_exportFile->IsOpen()) {
+    const size_t used = m_exportUsed;
+    m_exportUsed = 0;
+    m_exportFile->Write(m_exportBytes.data(), static_cast<UINT>(used));
   }
-  m_exportBytes.clear();
+  m_exportUsed = 0;
 }
 
-void MdbParent::ExportAppend(CFile* file, const char16_t* text, size_t n) {
+BYTE* MdbParent::ExportRoom(CFile* file, size_t bytes) {
   if (m_exportFile != file) {
     ExportFlush();
     m_exportFile = file;
   }
-  const size_t at = m_exportBytes.size();
-  m_exportBytes.resize(at + 2 * n);
-  BYTE* out = m_exportBytes.data() + at;
+  if (m_exportUsed + bytes > m_exportBytes.size()) {
+    ExportFlush();
+    if (bytes > m_exportBytes.size()) m_exportBytes.resize(std::max(bytes, kFlushAt));
+  }
+  return m_exportBytes.data() + m_exportUsed;
+}
+
+void MdbParent::ExportAppend(CFile* file, const char16_t* text, size_t n) {
+  BYTE* out = ExportRoom(file, 2 * n);
   for (size_t i = 0; i < n; ++i) {
     out[2 * i] = static_cast<BYTE>(text[i] & 0xFF);
     out[2 * i + 1] = static_cast<BYTE>(text[i] >> 8);
   }
-  if (m_exportBytes.size() >= kFlushAt) ExportFlush();
+  m_exportUsed += 2 * n;
+}
+
+// The text without line feeds and without the separator, then the separator.
+void MdbParent::ExportCell(CFile* file, const CString& text, char16_t separator) {
+  const size_t n = static_cast<size_t>(text.GetLength());
+  BYTE* const begin = ExportRoom(file, 2 * n + 2);
+  BYTE* out = begin;
+  const char16_t* in = text.GetString();
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t ch = in[i];
+    if (ch == u'\n' || ch == separator) continue;
+    *out++ = static_cast<BYTE>(ch & 0xFF);
+    *out++ = static_cast<BYTE>(ch >> 8);
+  }
+  *out++ = static_cast<BYTE>(separator & 0xFF);
+  *out++ = static_cast<BYTE>(separator >> 8);
+  m_exportUsed += static_cast<size_t>(out - begin);
 }
 
 void MdbParent::WriteUtf16(CFile* file, const CString& text) {
@@ -86,11 +110,7 @@ void MdbParent::WriteCsvCell(const CString& text, int endOfRow) {
     ExportAppend(&CsvFile, u"\r\n", 2);
     return;
   }
-  CString clean(text);
-  clean.Remove(u'\n');
-  clean.Remove(u',');
-  WriteUtf16(&CsvFile, clean);
-  ExportAppend(&CsvFile, u",", 1);
+  ExportCell(&CsvFile, text, u',');
 }
 
 void MdbParent::WriteTsvCell(int endOfRow, const CString& text) {
@@ -98,11 +118,7 @@ void MdbParent::WriteTsvCell(int endOfRow, const CString& text) {
     ExportAppend(&TsvFile, u"\r\n", 2);
     return;
   }
-  CString clean(text);
-  clean.Remove(u'\n');
-  clean.Remove(kTab);
-  WriteUtf16(&TsvFile, clean);
-  ExportAppend(&TsvFile, &kTab, 1);
+  ExportCell(&TsvFile, text, kTab);
 }
 
 bool MdbParent::OpenTableExport(BYTE tsvFlag, const CString& table, const CString& dbPath) {
