@@ -438,15 +438,6 @@ void BytesToDigits(BYTE* digits, const BYTE* const* bytes, int count) {
   }
 }
 
-CString TakeDigitText(MdbParent& engine, char* text, bool negative) {
-  CString result;
-  if (text != nullptr) {
-    result = CString(text);
-    engine.FreeBuffer(text);
-  }
-  if (negative) result = u"-" + result;
-  return result;
-}
 
 }  // namespace
 

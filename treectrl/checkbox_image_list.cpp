@@ -41,7 +41,7 @@ bool BuildCheckboxImageList(wxWindow* window, wxImageList* list, int size, COLOR
   return true;
 }
 
-void InstallWxUiDispatcher() {
+void InstallBlockingWxUiDispatcher() {
   SetUiThread();
   SetUiDispatcher([](const std::function<void()>& call) {
     if (!wxTheApp) return;

@@ -44,7 +44,9 @@ CXHtmlTree::CXHtmlTree(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
 
 CXHtmlTree::~CXHtmlTree() {
   m_core.SetView(nullptr);
+  // Neither image list belongs to the control: forget both before the base class tears the items down.
   wxTreeCtrl::SetStateImageList(nullptr);
+  wxTreeCtrl::SetImageList(nullptr);
 }
 
 bool CXHtmlTree::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size) {

@@ -11,7 +11,7 @@
 // of the control's own, given out in insertion order and never reused; IntFromHandle turns one into an int.
 //
 // Threads: every operation below may be called from a worker (the scan thread inserting items): with a UI
-// dispatcher installed (InstallWxUiDispatcher, or the application's own) it runs on the UI thread while the
+// dispatcher installed (InstallBlockingWxUiDispatcher, or the application's own) it runs on the UI thread while the
 // worker waits, so the widget and the item map are only touched there. Never call from a worker while the UI
 // thread is blocked waiting for that worker.
 #pragma once
@@ -139,5 +139,7 @@ class CXHtmlTree : public wxTreeCtrl, private ITreeView {
 // Builds the 17 check-box images (size by size, on the background colour) from the state-image table.
 bool BuildCheckboxImageList(wxWindow* window, wxImageList* list, int size, COLORREF background, bool themed);
 
-// Installs a UI dispatcher that runs a worker's call on the wx main loop and waits for it; call on the UI thread.
-void InstallWxUiDispatcher();
+// Installs a plain UI dispatcher that runs a worker's call on the wx main loop and waits for it; call on the UI
+// thread. For programs without their own dispatcher (the control's tests); the application installs its queue,
+// which also coalesces progress, and must not call this.
+void InstallBlockingWxUiDispatcher();

@@ -71,7 +71,7 @@ TEST(XHtmlTreeGui, WorkerFillsClicksNotifyAndTheTreeIsDrawn) {
   Pump(300);
 
   // The scan thread fills the tree; its calls run on this (the UI) thread.
-  InstallWxUiDispatcher();
+  InstallBlockingWxUiDispatcher();
   HTREEITEM tables = nullptr, orders = nullptr, customers = nullptr, indexes = nullptr;
   std::atomic<bool> done{false};
   std::thread worker([&] {
