@@ -1,7 +1,9 @@
 // export_tables: opens a database through the engine, scans it, lists its tables and exports each one as CSV
 // (or TSV) into the export folder beside the file. A benchmark of the whole read path and a harness for tests.
 //
-//   export_tables [--tsv] [--advanced] [--deleted] [--format auto|jet3|jet4] DATABASE
+//   export_tables [--tsv] [--advanced] [--deleted] [--scan-only] [--format auto|jet3|jet4] DATABASE
+//
+// --scan-only stops after the page scan (the figure to hold against a plain pread of every page).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,14 +17,16 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: export_tables [--tsv] [--advanced] [--deleted] [--format auto|jet3|jet4] DATABASE\n");
+  std::fprintf(stderr,
+               "usage: export_tables [--tsv] [--advanced] [--deleted] [--scan-only] [--format auto|jet3|jet4] "
+               "DATABASE\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool tsv = false, advanced = false, deleted = false;
+  bool tsv = false, advanced = false, deleted = false, scanOnly = false;
   JetVersion version = JetVersion::Unknown;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -30,6 +34,8 @@ int main(int argc, char** argv) {
       tsv = true;
     } else if (!std::strcmp(argv[i], "--advanced")) {
       advanced = true;
+    } else if (!std::strcmp(argv[i], "--scan-only")) {
+      scanOnly = true;
     } else if (!std::strcmp(argv[i], "--deleted")) {
       deleted = true;
     } else if (!std::strcmp(argv[i], "--format") && i + 1 < argc) {
@@ -52,6 +58,12 @@ int main(int argc, char** argv) {
   if (!engine) {
     std::fprintf(stderr, "export_tables: %s: %s\n", path, error.ToUtf8().c_str());
     return 1;
+  }
+  if (scanOnly) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("pages %llu, definition pages %d, seconds %.3f\n", static_cast<unsigned long long>(engine->PageCount),
+                engine->TdefPageCount, seconds);
+    return 0;
   }
   CMainFrameCore frame;
   frame.ShowDeletedRecords = deleted ? 1 : 0;
