@@ -156,6 +156,7 @@ int32_t* MdbParent::ScanPages() {
   PageOwners.clear();
   m_definitionPages.clear();
   m_loosePagesKnown = false;
+  m_usedPages.clear();
   m_bufferedPage = -1;
   try {
     FileLength = DbFile.GetLength();

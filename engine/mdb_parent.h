@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "engine/jet_records.h"
@@ -107,6 +108,9 @@ class MdbParent {
   // Definition pages that no other definition links to and that own no data pages: where a broken chain's
   // continuation may be found.
   std::vector<int> LooseDefinitionPages(int tdefPage);
+  // True when the loaded table's own usage map is readable and does not list page: a page the table let go of,
+  // whose rows are stale. Without a usable map every page counts as the table's.
+  bool IsStalePage(int tdefPage, int page);
   // Rows the last ExportTable wrote.
   ULONGLONG ExportedRowCount() const { return m_exportedRows; }
   // Releases every cell's data and the array itself (null is fine).
@@ -186,6 +190,8 @@ class MdbParent {
   std::vector<int> m_definitionPages;  // every definition page of the last scan
   std::vector<int> m_loosePages;
   bool m_loosePagesKnown = false;
+  // Pages each table's usage map lists, by definition page (empty: no usable map).
+  std::map<int, std::vector<bool>> m_usedPages;
   std::vector<BYTE> m_exportBytes = std::vector<BYTE>(1 << 16);
   size_t m_exportUsed = 0;
   CFile* m_exportFile = nullptr;

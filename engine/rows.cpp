@@ -105,6 +105,8 @@ CellValue* MdbParent::CrackRowAt(int row) {
 
   CellValue* cells = CrackRow(static_cast<ULONGLONG>(s), static_cast<ULONGLONG>(e));
   if (cells && (entry & kDeletedFlag)) cells[0].IsDeleted = 1;
+  // Rows left on a page the table's usage map no longer lists are stale: shown only with deleted rows.
+  if (cells && !cells[0].IsDeleted && IsStalePage(static_cast<int>(WalkTdefPage), CurrentPage)) cells[0].IsDeleted = 1;
   return cells;
 }
 

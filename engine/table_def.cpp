@@ -42,7 +42,7 @@ struct Jet4Traits {
   static constexpr int kFirstRealIndex = 63;
   static constexpr int kRealIndexStub = 12;
   static constexpr int kRealIndexEntry = 52;
-  static constexpr int kRealIndexFlags = 42;
+  static constexpr int kRealIndexFlags = 46;
   static constexpr int kNameLengthSize = 2;
   static std::vector<Def>& Columns(MdbParent& e) { return e.Columns4; }
   static std::vector<Logical>& Logicals(MdbParent& e) { return e.LogicalIndexes4; }
