@@ -355,7 +355,9 @@ static bool ReadDefinition(MdbParent& e, int tdefPage) {
 
     const LONGLONG names = static_cast<LONGLONG>(e.IndexNames.size());
     const LONGLONG logicalsRead = static_cast<LONGLONG>(logicals.size());
-    for (LONGLONG n = 0; n < logicalCount; ++n) {
+    // A description needs its logical entry: past the entries the definition holds there is nothing to
+    // describe, however large the stored count.
+    for (LONGLONG n = 0; n < logicalCount && n < logicalsRead; ++n) {
       IndexInfo info;
       if (n < logicalsRead && n < names) {
         const Logical& l = logicals[static_cast<size_t>(n)];

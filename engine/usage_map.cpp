@@ -29,6 +29,7 @@ bool MdbParent::IsStalePage(int tdefPage, int page) {
     std::vector<BYTE> record;
     if (pointer && LoadLvalRow(pointer, &s, &t)) record.assign(PageBuffer + s, PageBuffer + t);
     const ULONGLONG pages = PageCount;
+    bool beyond = false;  // the map lists a page past the end of the file
     if (record.size() >= 5 && record[0] == 0) {
       used.assign(static_cast<size_t>(pages), false);
       const ULONGLONG first = U32(record.data() + 1);
@@ -36,7 +37,11 @@ bool MdbParent::IsStalePage(int tdefPage, int page) {
         for (int bit = 0; bit < 8; ++bit)
           if (record[i] >> bit & 1) {
             const ULONGLONG p = first + (i - 5) * 8 + static_cast<ULONGLONG>(bit);
-            if (p < pages) used[static_cast<size_t>(p)] = true;
+            if (p >= pages) {
+              beyond = true;
+            } else {
+              used[static_cast<size_t>(p)] = true;
+            }
           }
     } else if (record.size() >= 5 && record[0] == 1) {
       used.assign(static_cast<size_t>(pages), false);
@@ -52,16 +57,24 @@ bool MdbParent::IsStalePage(int tdefPage, int page) {
           for (int bit = 0; bit < 8; ++bit)
             if (PageBuffer[i] >> bit & 1) {
               const ULONGLONG p = j * perPage + static_cast<ULONGLONG>(i - 4) * 8 + static_cast<ULONGLONG>(bit);
-              if (p < pages) used[static_cast<size_t>(p)] = true;
+              if (p >= pages) {
+                beyond = true;
+              } else {
+                used[static_cast<size_t>(p)] = true;
+              }
             }
       }
     }
-    // A map that lists pages the table does not own is damaged: trust none of it.
-    for (size_t p = 0; p < used.size(); ++p)
-      if (used[p] && (p >= PageOwners.size() || PageOwners[p] != tdefPage)) {
-        used.clear();
-        break;
-      }
+    // A map that lists a page the table does not own, or a page past the end of the file, or none of the
+    // pages the table owns, is damaged: trust none of it.
+    bool listsOwned = false, ownsAny = false;
+    for (size_t p = 0; p < PageOwners.size(); ++p) ownsAny = ownsAny || PageOwners[p] == tdefPage;
+    for (size_t p = 0; p < used.size() && !beyond; ++p) {
+      if (!used[p]) continue;
+      if (p >= PageOwners.size() || PageOwners[p] != tdefPage) beyond = true;
+      listsOwned = true;
+    }
+    if (beyond || (ownsAny && !listsOwned)) used.clear();
     it = m_usedPages.emplace(tdefPage, std::move(used)).first;
   }
   const std::vector<bool>& used = it->second;

@@ -1,0 +1,298 @@
+// Tests against the real files of the corpus: tables found through the catalog, column names, live row counts,
+// whole memo values, OLE bytes and index flags, each compared with the reference export beside the file.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "engine/catalog.h"
+#include "engine/format_probe.h"
+#include "tests/engine/corpus_util.h"
+
+using namespace fixture;
+
+namespace {
+
+using EnginePtr = std::unique_ptr<MdbParent, void (*)(MdbParent*)>;
+
+EnginePtr Open(const corpus::Entry& entry) {
+  CString error;
+  const std::string copy = corpus::CopyOf(entry.Db());
+  EnginePtr e(OpenAndScan(CString(copy.c_str()), JetVersion::Unknown, &error), CloseEngine);
+  std::filesystem::remove(copy);
+  EXPECT_TRUE(e) << error.ToUtf8();
+  return e;
+}
+
+// A column name as the engine cleans names read from a definition.
+std::string Cleaned(const std::string& utf8) {
+  CString name = CString::FromUtf8(utf8);
+  std::u16string s;
+  for (char16_t c : name.str())
+    if (!((c >= 1 && c <= 31) || c == u'.' || c == u'!' || c == u'[' || c == u']' || c == u'`')) s += c;
+  return CString(std::move(s)).Trim().ToUtf8();
+}
+
+std::vector<std::string> Split(const std::string& s) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (;;) {
+    const size_t end = s.find(',', at);
+    out.push_back(s.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) return out;
+    at = end + 1;
+  }
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::map<std::string, int> TablePages(MdbParent& e) {
+  std::map<std::string, int> pages;
+  for (const CatalogTable& t : ListCatalogTables(e, false)) pages.emplace(t.Name.ToUtf8(), t.TdefPage);
+  return pages;
+}
+
+TEST(Corpus, CatalogListsEveryTableWithItsColumns) {
+  SKIP_WITHOUT_CORPUS();
+  int files = 0;
+  for (const corpus::Entry& entry : corpus::WithTables()) {
+    SCOPED_TRACE(entry.path);
+    EnginePtr e = Open(entry);
+    if (!e) continue;
+    ++files;
+    const auto pages = TablePages(*e);
+    for (const std::string& table : entry.tables) {
+      SCOPED_TRACE(table);
+      auto it = pages.find(table);
+      if (it == pages.end()) {
+        ADD_FAILURE() << "table not listed";
+        continue;
+      }
+      const corpus::Export csv = corpus::ReadExport(entry.Csv(table));
+      ASSERT_FALSE(csv.header.empty()) << entry.Csv(table);
+      ASSERT_TRUE(e->ReadTableDef(it->second));
+      std::string ours;
+      CString name;
+      for (int c = 0; c < e->ColumnCount(); ++c) ours += (c ? "," : "") + e->GetColumnName(name, c).ToUtf8();
+      std::string theirs;
+      for (const std::string& h : Split(csv.header)) theirs += (theirs.empty() ? "" : ",") + Cleaned(h);
+      if (entry.version == 0) {
+        EXPECT_EQ(ours, theirs);
+      } else {
+        // Jet 4 columns come in their stored display order (ColumnIndex); the reference lists them by number.
+        auto a = Split(ours), b = Split(theirs);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << ours << " / " << theirs;
+      }
+    }
+  }
+  EXPECT_GT(files, 50);
+}
+
+TEST(Corpus, ExportWritesEveryLiveRow) {
+  SKIP_WITHOUT_CORPUS();
+  TempDir dir;
+  const CString dbPath(dir.File("Export.mdb").c_str());
+  for (const corpus::Entry& entry : corpus::WithTables()) {
+    SCOPED_TRACE(entry.path);
+    EnginePtr e = Open(entry);
+    if (!e) continue;
+    CMainFrameCore frame;
+    e->Frame = &frame;
+    const auto pages = TablePages(*e);
+    for (const std::string& table : entry.tables) {
+      SCOPED_TRACE(table);
+      auto it = pages.find(table);
+      if (it == pages.end()) continue;  // reported by the listing test
+      const corpus::Export csv = corpus::ReadExport(entry.Csv(table));
+      ASSERT_TRUE(e->ExportTable(it->second, CString(u"t"), 0, dbPath));
+      EXPECT_EQ(e->ExportedRowCount(), csv.records.size()) << "rows exported vs the reference";
+      // The file holds the header and one line per exported row.
+      const Bytes raw = ReadFile(dir.File("Exportmdb/t.csv"));
+      size_t lines = 0;
+      for (size_t i = 0; i + 3 < raw.size(); i += 2)
+        lines += raw[i] == '\r' && raw[i + 1] == 0 && raw[i + 2] == '\n' && raw[i + 3] == 0;
+      EXPECT_EQ(lines, e->ExportedRowCount() + 1);
+    }
+  }
+}
+
+// The longest value of a table's reference export comes back whole in the export (less the characters the
+// export removes: ',' and line feeds).
+TEST(Corpus, MemoValuesComeBackWhole) {
+  SKIP_WITHOUT_CORPUS();
+  TempDir dir;
+  const CString dbPath(dir.File("Memo.mdb").c_str());
+  int compared = 0;
+  for (const corpus::Entry& entry : corpus::WithTables()) {
+    if (entry.features.find("memo") == std::string::npos) continue;
+    SCOPED_TRACE(entry.path);
+    EnginePtr e = Open(entry);
+    if (!e) continue;
+    const auto pages = TablePages(*e);
+    for (const std::string& table : entry.tables) {
+      auto it = pages.find(table);
+      if (it == pages.end()) continue;
+      SCOPED_TRACE(table);
+      const corpus::Export csv = corpus::ReadExport(entry.Csv(table));
+      std::string longest;
+      for (const corpus::Record& record : csv.records)
+        for (const std::string& v : record)
+          if (v.size() > longest.size()) longest = v;
+      // Binary values (not UTF-8 text) and characters the reference could not print are not compared.
+      if (longest.size() < 64 || longest.find("??") != std::string::npos ||
+          longest.find('\0') != std::string::npos)
+        continue;
+      std::u16string want = CString::FromUtf8(longest).str();
+      if (CString(want).ToUtf8() != longest) continue;
+      std::erase(want, u',');
+      std::erase(want, u'\n');
+      ASSERT_TRUE(e->ExportTable(it->second, CString(u"m"), 0, dbPath));
+      const Bytes raw = ReadFile(dir.File("Memomdb/m.csv"));
+      std::u16string ours;
+      for (size_t i = 0; i + 1 < raw.size(); i += 2) ours += static_cast<char16_t>(raw[i] | raw[i + 1] << 8);
+      EXPECT_NE(ours.find(want), std::u16string::npos)
+          << "value of " << longest.size() << " bytes not exported whole: " << longest.substr(0, 80);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 5);
+}
+
+// OLE values byte for byte: every object of the reference comes back from the engine's long-value reader.
+TEST(Corpus, OleValuesComeBackByteForByte) {
+  SKIP_WITHOUT_CORPUS();
+  const char* files[] = {"db/psc/erick-asas-picture-box__db1.mdb", "db/psc/brian-lockwood-stored-query__Northwind.mdb",
+                         "db/mdbtestdata/nwind.mdb", "db/ucanaccess/blobOleLazyLoading.accdb"};
+  size_t largest = 0;
+  for (const char* path : files) {
+    const corpus::Entry* entry = corpus::Find(path);
+    if (!entry) continue;
+    SCOPED_TRACE(path);
+    EnginePtr e = Open(*entry);
+    if (!e) continue;
+    const auto pages = TablePages(*e);
+    for (const std::string& table : entry->tables) {
+      auto it = pages.find(table);
+      if (it == pages.end() || !e->ReadTableDef(it->second)) continue;
+      std::vector<int> oleColumns;
+      for (int c = 0; c < e->ColumnCount(); ++c)
+        if (e->ColumnType(c) == 11) oleColumns.push_back(c);
+      if (oleColumns.empty()) continue;
+      SCOPED_TRACE(table);
+      const corpus::Export csv = corpus::ReadExport(entry->Csv(table));
+      CString columnName;
+      for (int column : oleColumns) {
+        // The reference's column of the same name (its columns may come in another order).
+        const auto names = Split(csv.header);
+        const auto at = std::find(names.begin(), names.end(), e->GetColumnName(columnName, column).ToUtf8());
+        ASSERT_NE(at, names.end());
+        const size_t theirs = static_cast<size_t>(at - names.begin());
+        std::multiset<std::string> want, got;
+        for (const corpus::Record& record : csv.records)
+          if (theirs < record.size() && !record[theirs].empty()) want.insert(record[theirs]);
+        ASSERT_TRUE(e->ReadTableDef(it->second));
+        for (LONGLONG n = 1; e->NextDataPage(it->second, n); ++n) {
+          for (int r = 0; r < e->RowsOnPage; ++r) {
+            CellValue* cells = e->CrackRowAt(r);
+            if (!cells) continue;
+            if (!cells[0].IsDeleted && cells[column].Data && !cells[column].IsNull) {
+              e->ReadLongBinary(column, cells, e->CurrentPage);
+              const CellValue& c = cells[column];
+              if (c.Data && c.Length > c.PageOffset)
+                got.insert(std::string(c.Data + c.PageOffset, c.Data + c.Length));
+            }
+            e->FreeRow(cells);
+          }
+        }
+        EXPECT_EQ(got.size(), want.size());
+        size_t missing = 0;
+        for (const std::string& w : want) {
+          largest = std::max(largest, w.size());
+          if (!got.count(w)) ++missing;
+        }
+        EXPECT_EQ(missing, 0u) << "of " << want.size() << " objects";
+      }
+    }
+  }
+  EXPECT_GT(largest, 128u * 1024) << "the picture of over 128 KB was compared";
+}
+
+// Primary keys and unique indexes against the reference schema.
+TEST(Corpus, IndexFlagsMatchTheSchema) {
+  SKIP_WITHOUT_CORPUS();
+  const char* files[] = {"db/jackcess/V1997/indexTestV1997.mdb", "db/jackcess/V2000/indexTestV2000.mdb",
+                         "db/jackcess/V2010/indexTestV2010.accdb", "db/jackcess/V2007/testIndexPropertiesV2007.accdb",
+                         "db/mdbtestdata/nwind.mdb", "db/psc/erick-asas-picture-box__db1.mdb"};
+  for (const char* path : files) {
+    const corpus::Entry* entry = corpus::Find(path);
+    if (!entry) continue;
+    SCOPED_TRACE(path);
+    // ALTER TABLE "t" ADD CONSTRAINT "..." PRIMARY KEY ("a", "b"); and CREATE UNIQUE INDEX "..." ON "t" ("a");
+    std::map<std::string, std::string> primary;
+    std::set<std::pair<std::string, std::string>> unique;
+    const std::string schema = corpus::ReadText(entry->Expected() / "_schema.sql");
+    auto quotedList = [](const std::string& s) {
+      std::string out;
+      for (size_t at = s.find('"'); at != std::string::npos;) {
+        const size_t end = s.find('"', at + 1);
+        if (end == std::string::npos) break;
+        out += (out.empty() ? "" : ",") + Lower(s.substr(at + 1, end - at - 1));
+        at = s.find('"', end + 1);
+      }
+      return out;
+    };
+    std::istringstream lines(schema);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t paren = line.rfind('(');
+      if (paren == std::string::npos) continue;
+      if (line.rfind("ALTER TABLE", 0) == 0 && line.find("PRIMARY KEY") != std::string::npos) {
+        const std::string table = Lower(line.substr(13, line.find('"', 13) - 13));
+        primary[table] = quotedList(line.substr(paren));
+      } else if (line.rfind("CREATE UNIQUE INDEX", 0) == 0) {
+        const size_t on = line.find(" ON \"");
+        const std::string table = Lower(line.substr(on + 5, line.find('"', on + 5) - on - 5));
+        unique.insert({table, quotedList(line.substr(paren))});
+      }
+    }
+    EnginePtr e = Open(*entry);
+    if (!e) continue;
+    const auto pages = TablePages(*e);
+    e->ReadIndexes = 1;
+    for (const auto& [table, page] : pages) {
+      SCOPED_TRACE(table);
+      e->Indexes.clear();
+      ASSERT_TRUE(e->ReadTableDef(page));
+      std::string ourPrimary;
+      std::set<std::string> ourUnique;
+      for (const IndexInfo& i : e->Indexes) {
+        if (i.TdefPage != page) continue;
+        std::string cols;
+        std::string list = i.ColumnList.ToUtf8();
+        for (size_t at = 0; at < list.size();) {
+          size_t end = list.find(" , ", at);
+          if (end == std::string::npos) end = list.size();
+          std::string c = list.substr(at, end - at);
+          while (!c.empty() && c.back() == ' ') c.pop_back();
+          cols += (cols.empty() ? "" : ",") + Lower(c);
+          at = end + 3;
+        }
+        if (i.IsPrimary) ourPrimary = cols;
+        if (i.IsUnique) ourUnique.insert(cols);
+      }
+      const std::string key = Lower(table);
+      EXPECT_EQ(ourPrimary, primary.count(key) ? primary[key] : "") << "primary key";
+      for (const auto& [t, cols] : unique)
+        if (t == key) {
+          EXPECT_TRUE(ourUnique.count(cols)) << "unique index on " << cols;
+        }
+    }
+  }
+}
+
+}  // namespace
