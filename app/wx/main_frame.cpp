@@ -12,6 +12,8 @@
 #include "app/app_texts.h"
 #include "app/splash_shape.h"
 #include "app/wx/about_dlg.h"
+#include "app/wx/file_settings_dlg.h"
+#include "platform/prompter.h"
 #include "app/wx/splash_screen_ex.h"
 #include "app/wx/wx_text.h"
 #include "res/images.h"
@@ -60,7 +62,13 @@ void CCaptionBar::SetText(const wxString& text) {
 
 CMainFrame::CMainFrame() = default;
 
-CMainFrame::~CMainFrame() { DockManager.UnInit(); }
+CMainFrame::~CMainFrame() {
+  // The worker reaches the widgets: it ends while they still stand.
+  StopRequested.store(1);
+  Worker.Join();
+  if (RecordPane) RecordPane->RecordList->SetModel(nullptr);
+  DockManager.UnInit();
+}
 
 bool CMainFrame::Create() {
   CKorvaneAppState& app = GetApp();
@@ -108,6 +116,12 @@ bool CMainFrame::Create() {
   LogList = GetLogList();
   RecordPane = GetRecordPane();
   StatusBar->ProgressCtrl->Hide();
+  if (RecordPane) RecordPane->RecordList->SetModel(&RowList);
+  // The Stop command is enabled exactly while a run goes on.
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    e.Skip();
+    if (RibbonButtons) RibbonButtons->EnableButton(ID_STOP_PROCESS, OnUpdateStopProcess());
+  });
   return true;
 }
 
@@ -124,6 +138,7 @@ void CMainFrame::InitRibbon() {
   auto* panel = new wxRibbonPanel(page, wxID_ANY, ToWx(kCaptionStartText), StripImage(panelImages, 1, 16),
                                   wxDefaultPosition, wxDefaultSize, wxRIBBON_PANEL_NO_AUTO_MINIMISE);
   auto* buttons = new wxRibbonButtonBar(panel);
+  RibbonButtons = buttons;
   struct Button {
     UINT id;
     const char* text;
@@ -283,4 +298,37 @@ void CMainFrame::ShowAboutBox() {
 void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
   OnClose();  // ends the process on Yes
   if (event.CanVeto()) event.Veto();
+}
+
+CXHtmlTreeCore* CMainFrame::ObjectTreeCore() {
+  CObjectTree* tree = GetObjectTree();
+  return tree ? &tree->Core() : nullptr;
+}
+
+int CMainFrame::RunSettingsDialog() {
+  CKorvaneFileSettingsDlg dlg(this, this);
+  return dlg.ShowModal() == wxID_OK ? IDOK : IDCANCEL;
+}
+
+void CMainFrame::ShowProgressCtrl(bool show) {
+  if (StatusBar && StatusBar->ProgressCtrl) StatusBar->ProgressCtrl->Show(show);
+}
+
+void CMainFrame::ShowRecordPane(bool rows) {
+  if (!RecordPane) return;
+  RecordPane->RecordList->Show(rows);
+  RecordPane->QueryText->Show(!rows);
+  RecordPane->Layout();
+}
+
+void CMainFrame::SetQueryText(const CString& text) {
+  if (RecordPane) RecordPane->QueryText->SetValue(ToWx(text));
+}
+
+void CMainFrame::LogListClear() {
+  if (CKorvaneListCtrl* list = GetLogList()) list->DeleteAllRows();
+}
+
+void CMainFrame::RedrawObjectTree() {
+  if (CObjectTree* tree = GetObjectTree()) tree->Refresh(true);
 }

@@ -10,7 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
-#include "app/main_frame_base.h"
+#include "app/recovery_frame.h"
 #include "app/wx/object_tree.h"
 #include "app/wx/panes.h"
 #include "app/wx/record_view.h"
@@ -41,7 +41,9 @@ class CCaptionBar : public wxPanel {
   wxStaticText* m_text;
 };
 
-class CMainFrame : public wxFrame, public CMainFrameBase {
+class wxRibbonButtonBar;
+
+class CMainFrame : public wxFrame, public CRecoveryFrame {
  public:
   CMainFrame();
   ~CMainFrame() override;
@@ -79,8 +81,18 @@ class CMainFrame : public wxFrame, public CMainFrameBase {
   CKorvaneListCtrl* LogList = nullptr;
   CObjectTree* ObjectTree = nullptr;
   CKorvaneStatic* RecordPane = nullptr;
+  wxRibbonButtonBar* RibbonButtons = nullptr;
 
  protected:
+  // The recovery run's widgets.
+  CXHtmlTreeCore* ObjectTreeCore() override;
+  int RunSettingsDialog() override;
+  void ShowProgressCtrl(bool show) override;
+  void ShowRecordPane(bool rows) override;
+  void SetQueryText(const CString& text) override;
+  void LogListClear() override;
+  void RedrawObjectTree() override;
+
   void ProgressSetPos(int pos) override;
   void ProgressSetRange(int lower, int upper) override;
   void CaptionBarSetText(const CString& text) override;

@@ -20,6 +20,12 @@ void CKorvaneListCtrl::AppendRow(const CString& text) {
   SetItemCount(static_cast<long>(m_rows.size()));
 }
 
+void CKorvaneListCtrl::DeleteAllRows() {
+  m_rows.clear();
+  SetItemCount(0);
+  Refresh();
+}
+
 wxString CKorvaneListCtrl::OnGetItemText(long item, long column) const {
   if (column != 0 || item < 0 || static_cast<size_t>(item) >= m_rows.size()) return wxString();
   return ToWx(m_rows[static_cast<size_t>(item)]);

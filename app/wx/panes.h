@@ -20,6 +20,8 @@ class CKorvaneListCtrl : public wxListCtrl {
   CKorvaneListCtrl(wxWindow* parent, wxWindowID id);
   // Inserts a row at the end (the list is not scrolled).
   void AppendRow(const CString& text);
+  // Deletes every row.
+  void DeleteAllRows();
   int GetRowCount() const { return static_cast<int>(m_rows.size()); }
   const CString& GetRowText(int row) const { return m_rows[static_cast<size_t>(row)]; }
 

@@ -9,28 +9,45 @@ CRecordListCtrl::CRecordListCtrl(wxWindow* parent, wxWindowID id)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
                  wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES | wxBORDER_SIMPLE | wxVSCROLL) {}
 
-void CRecordListCtrl::SetColumns(const std::vector<CString>& names, int width) {
-  ClearRows();
-  DeleteAllColumns();
-  for (size_t i = 0; i < names.size(); ++i) InsertColumn(static_cast<long>(i), ToWx(names[i]), wxLIST_FORMAT_LEFT, width);
+CRecordListCtrl::~CRecordListCtrl() {
+  if (m_model) m_model->OnChanged = nullptr;
 }
 
-void CRecordListCtrl::AppendRow(std::vector<CString> cells) {
-  m_rows.push_back(std::move(cells));
-  SetItemCount(static_cast<long>(m_rows.size()));
+void CRecordListCtrl::SetModel(CRowListModel* model) {
+  if (m_model) m_model->OnChanged = nullptr;
+  m_model = model;
+  if (m_model) {
+    m_model->OnChanged = [this](CRowListModel::Change c) {
+      if (c == CRowListModel::Change::Columns) SyncColumns();
+      SyncRows();
+    };
+  }
+  SyncColumns();
+  SyncRows();
 }
 
-void CRecordListCtrl::ClearRows() {
-  m_rows.clear();
+int CRecordListCtrl::GetRowCount() const { return m_model ? m_model->GetItemCount() : 0; }
+
+void CRecordListCtrl::SyncColumns() {
   SetItemCount(0);
+  DeleteAllColumns();
+  if (!m_model) return;
+  for (int i = 0; i < m_model->GetColumnCount(); ++i) {
+    const CRowListModel::Column& c = m_model->GetColumn(i);
+    InsertColumn(i, ToWx(c.Name), wxLIST_FORMAT_LEFT, c.Width);
+  }
+}
+
+void CRecordListCtrl::SyncRows() {
+  const long count = m_model ? m_model->GetItemCount() : 0;
+  if (count != GetItemCount()) SetItemCount(count);
   Refresh();
 }
 
 wxString CRecordListCtrl::OnGetItemText(long item, long column) const {
-  if (item < 0 || static_cast<size_t>(item) >= m_rows.size()) return wxString();
-  const std::vector<CString>& row = m_rows[static_cast<size_t>(item)];
-  if (column < 0 || static_cast<size_t>(column) >= row.size()) return wxString();
-  return ToWx(row[static_cast<size_t>(column)]);
+  if (!m_model) return wxString();
+  const std::u16string_view text = m_model->CellText(static_cast<int>(item), static_cast<int>(column));
+  return ToWx(CString(text));
 }
 
 CKorvaneStatic::CKorvaneStatic(wxWindow* parent)

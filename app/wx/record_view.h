@@ -7,6 +7,7 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+#include "app/row_list_model.h"
 #include "platform/cstring.h"
 
 class CMainFrame;
@@ -18,21 +19,24 @@ class CKorvaneToolsZOVERUVudUduzDoc {
   void Serialize() {}
 };
 
-// The row list. Rows and columns live here and the control shows them on demand (a virtual list), so a
-// table of many rows fills quickly; the row view replaces columns and rows as a whole or appends rows.
+// The row list: a virtual list over the row view's model (CRowListModel), which holds the rows and columns as
+// compact text; the control asks for the cells it shows, so a table of a million rows fills without delay.
 class CRecordListCtrl : public wxListCtrl {
  public:
   CRecordListCtrl(wxWindow* parent, wxWindowID id);
-  void SetColumns(const std::vector<CString>& names, int width);
-  void AppendRow(std::vector<CString> cells);
-  void ClearRows();
-  int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+  ~CRecordListCtrl() override;
+  // Shows model (not owned; null shows nothing) and follows its changes.
+  void SetModel(CRowListModel* model);
+  int GetRowCount() const;
+  // Takes the model's columns and row count (the model calls it after every change).
+  void SyncColumns();
+  void SyncRows();
 
  protected:
   wxString OnGetItemText(long item, long column) const override;
 
  private:
-  std::vector<std::vector<CString>> m_rows;
+  CRowListModel* m_model = nullptr;
 };
 
 class CKorvaneStatic : public wxPanel {

@@ -1,0 +1,72 @@
+// CHeadlessRecovery: the recovery run without a display: the frame's workflow over the tree control's core, the
+// row list's model and in-memory log, caption and record pane. The export tool and the tests run whole scans
+// with it; RunHeadlessRecovery is the one-call entry.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/recovery_frame.h"
+#include "treectrl/xhtml_tree_core.h"
+
+// A run's choices, as the settings dialog takes them.
+struct RecoverySettings {
+  CString Path;
+  int RecoveryMode = 1;   // 1 standard, 2 advanced
+  int VersionChoice = 0;  // 0 automatic, 1 Jet 3 (Access 97), 2 Jet 4 / ACE
+  bool ShowSystemTables = false;
+  bool ShowDeletedRecords = false;
+};
+
+class CHeadlessRecovery : public CRecoveryFrame {
+ public:
+  CHeadlessRecovery();
+  ~CHeadlessRecovery() override;
+
+  // Open with these choices (the settings OK and the probe), then the scan on a worker, waited for. False when
+  // the run did not scan (why: Error).
+  bool Run(const RecoverySettings& settings);
+  // A click on a node, as the tree sends it; waits for a row load it starts. The click's result.
+  LRESULT Click(HTREEITEM item);
+  // The node under parent whose text is text (null when none).
+  HTREEITEM FindChild(HTREEITEM parent, const CString& text);
+  // The texts of parent's children, top to bottom.
+  std::vector<CString> ChildTexts(HTREEITEM parent);
+
+  CXHtmlTreeCore Tree;
+  std::vector<CString> Log;
+  std::vector<CString> Captions;
+  CString QueryTextValue;
+  bool RowsShown = false;
+  bool ProgressShown = false;
+  int ProgressLower = 0, ProgressUpper = 0, ProgressPos = 0;
+  CString Error;
+  // The dialog's answer for the next Open.
+  FileSettingsChoice DialogChoice;
+  bool DialogCancels = false;
+
+ protected:
+  CXHtmlTreeCore* ObjectTreeCore() override { return &Tree; }
+  int RunSettingsDialog() override;
+  void ShowProgressCtrl(bool show) override { ProgressShown = show; }
+  void ShowRecordPane(bool rows) override { RowsShown = rows; }
+  void SetQueryText(const CString& text) override { QueryTextValue = text; }
+  void LogListClear() override { Log.clear(); }
+  void ProgressSetPos(int pos) override { ProgressPos = pos; }
+  void ProgressSetRange(int lower, int upper) override {
+    ProgressLower = lower;
+    ProgressUpper = upper;
+  }
+  void CaptionBarSetText(const CString& text) override { Captions.push_back(text); }
+  void CaptionBarShow() override {}
+  void LogListAppend(const CString& text) override { Log.push_back(text); }
+  int LogListCount() const override { return static_cast<int>(Log.size()); }
+  CString LogListText(int row) const override { return Log[static_cast<size_t>(row)]; }
+  int ObjectTreeCount() const override { return static_cast<int>(const_cast<CXHtmlTreeCore&>(Tree).GetCount()); }
+  void ShowAboutBox() override {}
+};
+
+// Opens and scans path with the settings (standard or advanced listing) without a display and hands back the
+// run: its Engine (open, scanned, with Frame set for stop polling) and its TableList, the tables the listing put
+// under "Tables". Null, with *error filled, when the file cannot be opened or its format not told.
+std::unique_ptr<CHeadlessRecovery> RunHeadlessRecovery(const RecoverySettings& settings, CString* error);

@@ -1,0 +1,228 @@
+// The query and relationship listing: saved queries from the catalog, the rows of the query table grouped by
+// query, and the relationships from the relationship table.
+#include "app/app_state.h"
+#include "app/recovery_frame.h"
+#include "app/recovery_texts.h"
+#include "engine/mdb_parent.h"
+#include "platform/ui_call.h"
+#include "treectrl/xhtml_tree_core.h"
+
+namespace {
+
+constexpr int kCatalogPage = 2;
+constexpr int kDefaultQueriesPage = 4;
+constexpr int kDefaultRelationshipsPage = 5;
+
+// The query table's fixed Jet 4 definition, for a definition that cannot be read whole.
+std::vector<ColumnDef4> FixedQueryColumns() {
+  struct Spec {
+    const char16_t* name;
+    BYTE type;
+    WORD number, varNumber, fixedOffset;
+    BYTE flags;
+    WORD length, nameLength;
+  };
+  static const Spec specs[] = {
+      {u"Attribute", 2, 1, 0, 4, 0x13, 1, 18},         {u"Expression", 12, 5, 3, 1024, 0x12, 0, 20},
+      {u"Flag", 3, 6, 4, 5, 0x13, 2, 8},               {u"LvExtra", 4, 7, 4, 7, 0x13, 4, 14},
+      {u"Name1", 10, 3, 1, 0xFE00, 0x12, 510, 10},     {u"Name2", 10, 4, 2, 0xFE00, 0x12, 510, 10},
+      {u"ObjectId", 4, 0, 0, 0, 0x13, 4, 16},          {u"Order", 9, 2, 0, 0xFE00, 0x12, 510, 10},
+  };
+  std::vector<ColumnDef4> columns;
+  for (const Spec& s : specs) {
+    ColumnDef4 c;
+    c.Desc.Type = s.type;
+    c.Desc.ColumnNumber = s.number;
+    c.Desc.VarColumnNumber = s.varNumber;
+    c.Desc.FixedOffset = s.fixedOffset;
+    c.Desc.Flags = s.flags;
+    c.Desc.Length = s.length;
+    c.Name.Name = s.name;
+    c.Name.NameLength = s.nameLength;
+    columns.push_back(c);
+  }
+  return columns;
+}
+
+}  // namespace
+
+void CRecoveryFrame::ListQueries() {
+  MdbParent* e = Engine;
+  if (!e) return;
+  CXHtmlTreeCore* tree = ObjectTreeCore();
+  CurrentTable = kCatalogPage;
+  int unnamed = 0;
+  bool rootInserted = false;
+  CString text;
+  for (LONGLONG ordinal = 1;; ++ordinal) {
+    if (StopRequested.load()) break;
+    if (!e->NextDataPage(kCatalogPage, ordinal)) break;
+    if (e->CurrentPage < 0 || static_cast<ULONGLONG>(e->CurrentPage) > e->PageCount) break;
+    int nameColumn = e->FindNameColumn(kCatalogPage);
+    int idColumn = e->FindIdColumn(kCatalogPage);
+    int typeColumn = e->FindTypeColumn(kCatalogPage);
+    int flagsColumn = e->FindFlagsColumn(kCatalogPage);
+    e->RowsOnPage = static_cast<WORD>(e->GetPageRowCount(e->CurrentPage));
+    if (idColumn < 0 || nameColumn < 0) {
+      // Both formats keep the built-in layout; the Jet 4 stand-in has no Flags column.
+      e->SetDefaultCatalogColumns();
+      nameColumn = 2;
+      idColumn = 0;
+      typeColumn = 3;
+      flagsColumn = e->IsJet3() ? 7 : -1;
+    }
+    CatalogCount = -1;
+    for (int row = 0; row < e->RowsOnPage && !StopRequested.load(); ++row) {
+      ++CatalogCount;
+      SetProgressPos(CatalogCount + 1);
+      CellValue* cells = e->CrackRowAt(row);
+      if (!cells) {
+        --CatalogCount;
+        continue;
+      }
+      if (cells[0].IsDeleted && !ShowDeleted()) {
+        e->FreeRow(cells);
+        continue;
+      }
+      const int page = e->CurrentPage;
+      CString name = *GetCellText(&text, nameColumn, cells, page);
+      name.Trim();
+      const int type = DecimalValue(*GetCellText(&text, typeColumn, cells, page));
+      const int id = DecimalValue(*GetCellText(&text, idColumn, cells, page));
+      const int flags = DecimalValue(*GetCellText(&text, flagsColumn, cells, page));
+      e->FreeRow(cells);
+      if (type != 5 || flags == 3) continue;
+      if (!rootInserted) {
+        QueriesRoot = InsertNode(kNodeQueries, TVI_ROOT);
+        auto* root = new TreeItemData;
+        root->Kind = kNodeObjectRoot;
+        AttachData(QueriesRoot, root);
+        rootInserted = true;
+      }
+      if (!QueriesRoot) continue;
+      if (name.IsEmpty()) name.Format("Query_%d", ++unnamed);
+      const HTREEITEM node = InsertNode(name, QueriesRoot);
+      tree->SetCheck(node, TRUE);
+      auto* data = new TreeItemData;
+      data->Kind = kNodeQuery;
+      data->Id = id;
+      data->Name = name;
+      AttachData(node, data);
+    }
+  }
+}
+
+void CRecoveryFrame::ReadQueryDefinitions() {
+  QueryRows.clear();
+  QueryRowsById.clear();
+  MdbParent* e = Engine;
+  if (StopRequested.load() || !e) return;
+  CurrentTable = MSysQueriesId < 1 ? kDefaultQueriesPage : MSysQueriesId;
+  LoadTableDef(CurrentTable);
+  const bool jet3 = e->IsJet3();
+  if (!jet3 && e->Columns4.size() != 8) {
+    e->TdefHeader4.ColumnCount = 8;
+    e->Columns4 = FixedQueryColumns();
+  }
+  SetupRowColumns();
+  FillRows();
+
+  // The list's rows, read on the UI thread in one go.
+  std::vector<std::vector<CString>> rows = CallOnUiThread([this] {
+    std::vector<std::vector<CString>> out(static_cast<size_t>(RowList.GetItemCount()));
+    for (int r = 0; r < RowList.GetItemCount(); ++r)
+      for (int c = 0; c < 8; ++c) out[static_cast<size_t>(r)].push_back(RowList.GetItemText(r, c));
+    return out;
+  });
+  for (const std::vector<CString>& cell : rows) {
+    if (StopRequested.load()) break;
+    QueryRow q;
+    if (!jet3) {
+      if (DecimalValue(cell[0]) == 255) continue;
+      q.Attribute = DecimalValue(cell[0]);
+      q.Expression = cell[1];
+      q.Flag = DecimalValue(cell[2]);
+      q.LvExtra = DecimalValue(cell[3]);
+      q.Name1 = cell[4];
+      q.Name2 = cell[5];
+      q.ObjectId = DecimalValue(cell[6]);
+      q.Order = static_cast<BYTE>(DecimalValue(cell[7]) & 0xFF);
+    } else {
+      if (DecimalValue(cell[6]) == 255) continue;
+      q.ObjectId = DecimalValue(cell[0]);
+      q.Attribute = DecimalValue(cell[1]);
+      q.Order = static_cast<BYTE>(DecimalValue(cell[2]) & 0xFF);
+      q.Name1 = cell[3];
+      q.Name2 = cell[4];
+      q.Expression = cell[5];
+      q.Flag = DecimalValue(cell[6]);
+    }
+    QueryRows.push_back(q);
+    QueryRowsById[q.ObjectId].push_back(q);
+  }
+  ClearRowsList();
+}
+
+void CRecoveryFrame::ListRelationships() {
+  MdbParent* e = Engine;
+  if (!e) return;
+  CXHtmlTreeCore* tree = ObjectTreeCore();
+  const int table = MSysRelationshipsId >= 2 ? MSysRelationshipsId : kDefaultRelationshipsPage;
+  bool rootInserted = false;
+  CString text;
+  for (LONGLONG ordinal = 1;; ++ordinal) {
+    if (!e->NextDataPage(table, ordinal)) break;
+    if (e->CurrentPage < 0 || static_cast<ULONGLONG>(e->CurrentPage) > e->PageCount) break;
+    const int column = e->FindColumn(table, u"szColumn");
+    const int grbit = e->FindColumn(table, u"grbit");
+    const int object = e->FindColumn(table, u"szObject");
+    const int referencedColumn = e->FindColumn(table, u"szReferencedColumn");
+    const int referencedObject = e->FindColumn(table, u"szReferencedObject");
+    const int relationship = e->FindColumn(table, u"szRelationship");
+    e->RowsOnPage = static_cast<WORD>(e->GetPageRowCount(e->CurrentPage));
+    CatalogCount = -1;
+    for (int row = 0; row < e->RowsOnPage; ++row) {
+      ++CatalogCount;
+      SetProgressPos(CatalogCount + 1);
+      CellValue* cells = e->CrackRowAt(row);
+      if (!cells) {
+        --CatalogCount;
+        continue;
+      }
+      if (cells[0].IsDeleted && !ShowDeleted()) {
+        e->FreeRow(cells);
+        continue;
+      }
+      const int page = e->CurrentPage;
+      auto cell = [&](int c) {
+        CString t = *GetCellText(&text, c, cells, page);
+        t.Trim();
+        return t;
+      };
+      const CString sColumn = cell(column), sGrbit = cell(grbit), sObject = cell(object),
+                    sReferencedColumn = cell(referencedColumn), sReferencedObject = cell(referencedObject),
+                    sRelationship = cell(relationship);
+      e->FreeRow(cells);
+      if (sColumn.IsEmpty() || sObject.IsEmpty() || sReferencedColumn.IsEmpty() || sReferencedObject.IsEmpty() ||
+          sRelationship.IsEmpty())
+        continue;
+      if (!rootInserted) {
+        RelationshipsRoot = InsertNode(kNodeRelationships, TVI_ROOT);
+        auto* root = new TreeItemData;
+        root->Kind = kNodeObjectRoot;
+        AttachData(RelationshipsRoot, root);
+        rootInserted = true;
+      }
+      const CString nodeText = CString(u"RELATION : ") + sRelationship + u" ||" + u"TABLES : " + sObject + u"->" +
+                               sReferencedObject + u" ||" + u"FIELDS : " + sColumn + u"->" + sReferencedColumn + u" \n";
+      const HTREEITEM node = InsertNode(nodeText, RelationshipsRoot);
+      auto* data = new TreeItemData;
+      data->Kind = kNodeRelationship;
+      data->Attributes = DecimalValue(sGrbit);
+      data->Id = static_cast<int32_t>(IntFromHandle(node));
+      RelationshipItems.push_back(data);
+      AttachData(node, data);
+      tree->SetCheck(node, TRUE);
+    }
+  }
+}

@@ -1,0 +1,250 @@
+// Whole recovery runs on the real files of the corpus, headless: the standard listing against the reference's
+// user tables, the row view's row counts, the index nodes against the primary keys, the query and relationship
+// nodes; the advanced listing's one node per table-definition page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+#include "app/app_state.h"
+#include "app/headless_recovery.h"
+#include "engine/mdb_parent.h"
+#include "platform/prompter.h"
+#include "tests/workflow/corpus_files.h"
+#include "tests/workflow/test_prompter.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// The quoted names of a list such as ("a", "b").
+std::vector<std::string> QuotedNames(const std::string& s) {
+  std::vector<std::string> out;
+  for (size_t at = s.find('"'); at != std::string::npos;) {
+    const size_t end = s.find('"', at + 1);
+    if (end == std::string::npos) break;
+    out.push_back(Lower(s.substr(at + 1, end - at - 1)));
+    at = s.find('"', end + 1);
+  }
+  return out;
+}
+
+struct Schema {
+  std::map<std::string, std::string> primary;  // table (lower) -> "col,col"
+  std::set<std::string> foreignKeys;           // "child|col|parent|refcol" (lower)
+};
+
+Schema ReadSchema(const wfcorpus::File& f) {
+  Schema s;
+  for (const std::string& line : wfcorpus::Lines(f.Schema())) {
+    if (line.rfind("ALTER TABLE \"", 0) != 0) continue;
+    const std::string table = Lower(line.substr(13, line.find('"', 13) - 13));
+    const size_t pk = line.find("PRIMARY KEY (");
+    if (pk != std::string::npos) {
+      std::string cols;
+      for (const std::string& c : QuotedNames(line.substr(pk, line.find(')', pk) - pk))) cols += (cols.empty() ? "" : ",") + c;
+      s.primary[table] = cols;
+    }
+    const size_t fk = line.find("FOREIGN KEY (");
+    const size_t ref = line.find("REFERENCES \"");
+    if (fk != std::string::npos && ref != std::string::npos) {
+      const std::vector<std::string> cols = QuotedNames(line.substr(fk, line.find(')', fk) - fk));
+      const size_t parentEnd = line.find('"', ref + 12);
+      const std::string parent = Lower(line.substr(ref + 12, parentEnd - ref - 12));
+      const std::vector<std::string> refs = QuotedNames(line.substr(parentEnd + 1, line.find(')', parentEnd) - parentEnd));
+      for (size_t i = 0; i < cols.size() && i < refs.size(); ++i)
+        s.foreignKeys.insert(table + "|" + cols[i] + "|" + parent + "|" + refs[i]);
+    }
+  }
+  return s;
+}
+
+std::unique_ptr<CHeadlessRecovery> Scan(const wfcorpus::File& f, int mode, bool systemTables, bool deleted = false) {
+  RecoverySettings s;
+  s.Path = CString(wfcorpus::PrivateCopy(f.Db()).c_str());
+  s.RecoveryMode = mode;
+  s.ShowSystemTables = systemTables;
+  s.ShowDeletedRecords = deleted;
+  CString error;
+  auto run = RunHeadlessRecovery(s, &error);
+  EXPECT_TRUE(run) << error.ToUtf8();
+  return run;
+}
+
+std::vector<std::string> Utf8(const std::vector<CString>& v) {
+  std::vector<std::string> out;
+  for (const CString& s : v) out.push_back(s.ToUtf8());
+  return out;
+}
+
+bool IsSystemName(const std::string& name) { return name.rfind("MSys", 0) == 0; }
+
+// The texts of an index node's three lines, by their prefix.
+std::map<std::string, std::string> IndexLines(CHeadlessRecovery& run, HTREEITEM index) {
+  std::map<std::string, std::string> out;
+  for (const CString& line : run.ChildTexts(index)) {
+    const std::string t = line.ToUtf8();
+    const size_t colon = t.find(" : ");
+    if (colon != std::string::npos) out[t.substr(0, colon)] = t.substr(colon + 3);
+  }
+  return out;
+}
+
+std::string NormalisedColumns(const std::string& list) {
+  std::string out;
+  size_t at = 0;
+  while (at <= list.size()) {
+    size_t end = list.find(" , ", at);
+    if (end == std::string::npos) end = list.size();
+    std::string c = list.substr(at, end - at);
+    while (!c.empty() && c.back() == ' ') c.pop_back();
+    while (!c.empty() && c.front() == ' ') c.erase(0, 1);
+    if (!c.empty()) out += (out.empty() ? "" : ",") + Lower(c);
+    at = end + 3;
+  }
+  return out;
+}
+
+class WorkflowCorpus : public testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_WF_CORPUS();
+    GetApp().SetRunning(0);
+  }
+  RecordingPrompter prompter;
+};
+
+}  // namespace
+
+// Standard mode lists exactly the reference's user tables (names starting "MSys" only with the system-table
+// option), and each table's row view shows the reference's rows.
+TEST_F(WorkflowCorpus, StandardListingAndRowViewMatchTheReference) {
+  int files = 0, tables = 0;
+  for (const wfcorpus::File& f : wfcorpus::Readable()) {
+    SCOPED_TRACE(f.path);
+    auto run = Scan(f, 1, false);
+    if (!run) continue;
+    ++files;
+    std::set<std::string> expected;
+    for (const std::string& t : f.Tables())
+      if (!IsSystemName(t)) expected.insert(t);
+    const std::vector<std::string> listed = Utf8(run->ChildTexts(run->TablesRoot));
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expected);
+    EXPECT_EQ(listed.size(), expected.size()) << "a table listed twice";
+    ASSERT_EQ(run->TableList.size(), listed.size());
+    // Siblings are inserted first-in-place: the tree shows the table list from its end.
+    for (size_t m = 0; m < listed.size(); ++m) EXPECT_EQ(run->TableList[listed.size() - 1 - m].Name.ToUtf8(), listed[m]);
+    EXPECT_EQ(run->Log.back().ToUtf8(), "Scanning process completed for the selected file.");
+
+    for (const std::string& table : expected) {
+      SCOPED_TRACE(table);
+      HTREEITEM node = run->FindChild(run->TablesRoot, CString::FromUtf8(table));
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(run->Click(node), 1);
+      const auto reference = f.Rows(table);
+      EXPECT_EQ(run->RowListCount(), static_cast<int>(reference.size()));
+      ++tables;
+    }
+  }
+  EXPECT_GT(files, 50);
+  EXPECT_GT(tables, 150);
+}
+
+// Primary keys as index nodes, queries and relationships as their nodes, system tables with the option, and
+// the advanced listing's one node per definition page.
+TEST_F(WorkflowCorpus, IndexQueryAndRelationshipNodesMatchTheReference) {
+  int keys = 0, queries = 0, relations = 0;
+  for (const wfcorpus::File& f : wfcorpus::Readable()) {
+    SCOPED_TRACE(f.path);
+    auto run = Scan(f, 1, true);
+    if (!run) continue;
+    const Schema schema = ReadSchema(f);
+    const std::vector<std::string> listed = Utf8(run->ChildTexts(run->TablesRoot));
+    const std::set<std::string> listedSet(listed.begin(), listed.end());
+    for (const std::string& t : f.Tables()) EXPECT_TRUE(listedSet.count(t)) << t << " missing with system tables";
+
+    for (const std::string& table : f.Tables()) {
+      HTREEITEM node = run->FindChild(run->TablesRoot, CString::FromUtf8(table));
+      if (!node) continue;
+      std::string primary;
+      if (HTREEITEM indexes = run->FindChild(node, u"INDEXES")) {
+        for (HTREEITEM index = run->Tree.GetChildItem(indexes); index; index = run->Tree.GetNextSiblingItem(index)) {
+          auto lines = IndexLines(*run, index);
+          ASSERT_EQ(run->ChildTexts(index).size(), 3u);
+          EXPECT_EQ(run->ChildTexts(index)[0].Left(9).ToUtf8(), "IsUnique ");  // inserted last, shown first
+          if (lines["IsPrimary"] == "TRUE") primary = NormalisedColumns(lines["Column Names"]);
+        }
+      }
+      // Every primary key of the reference is the IsPrimary index of its table (names compared in ASCII case).
+      auto it = schema.primary.find(Lower(table));
+      if (it == schema.primary.end() || it->second.empty()) continue;
+      if (std::any_of(it->second.begin(), it->second.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        continue;
+      EXPECT_EQ(primary, it->second) << table;
+      keys += !primary.empty();
+    }
+
+    // The hidden queries of forms and reports ("~sq_", catalog Flags 3) are not listed.
+    std::vector<std::string> expectedQueries;
+    for (const std::string& q : f.Queries())
+      if (q.rfind("~sq_", 0) != 0) expectedQueries.push_back(q);
+    std::vector<std::string> ourQueries;
+    if (run->QueriesRoot) ourQueries = Utf8(run->ChildTexts(run->QueriesRoot));
+    std::sort(expectedQueries.begin(), expectedQueries.end());
+    std::sort(ourQueries.begin(), ourQueries.end());
+    EXPECT_EQ(ourQueries, expectedQueries);
+    queries += static_cast<int>(ourQueries.size());
+    // A click on a query shows a statement.
+    if (run->QueriesRoot) {
+      HTREEITEM q = run->Tree.GetChildItem(run->QueriesRoot);
+      EXPECT_EQ(run->Click(q), 1);
+      EXPECT_FALSE(run->RowsShown);
+      EXPECT_EQ(run->QueryTextValue.Right(1).ToUtf8(), ";");
+    }
+
+    std::set<std::string> ours;
+    if (run->RelationshipsRoot) {
+      for (const CString& text : run->ChildTexts(run->RelationshipsRoot)) {
+        // RELATION : r ||TABLES : a->b ||FIELDS : c->d \n
+        const std::string t = text.ToUtf8();
+        const size_t tables = t.find("||TABLES : "), fields = t.find("||FIELDS : ");
+        ASSERT_NE(tables, std::string::npos);
+        ASSERT_NE(fields, std::string::npos);
+        ASSERT_EQ(t.substr(t.size() - 2), " \n");
+        const std::string tp = t.substr(tables + 11, fields - 1 - tables - 11);
+        const std::string fp = t.substr(fields + 11, t.size() - 2 - fields - 11);
+        const size_t ta = tp.find("->"), fa = fp.find("->");
+        ours.insert(Lower(tp.substr(0, ta)) + "|" + Lower(fp.substr(0, fa)) + "|" + Lower(tp.substr(ta + 2)) + "|" +
+                    Lower(fp.substr(fa + 2)));
+      }
+    }
+    // Every foreign key of the reference is a relationship node (the reference leaves out some relationships).
+    for (const std::string& fk : schema.foreignKeys) {
+      if (std::any_of(fk.begin(), fk.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) continue;
+      EXPECT_TRUE(ours.count(fk)) << fk;
+    }
+    relations += static_cast<int>(ours.size());
+  }
+  EXPECT_GT(keys, 50);
+  EXPECT_GT(queries, 20);
+  EXPECT_GT(relations, 5);
+}
+
+TEST_F(WorkflowCorpus, AdvancedModeListsEveryDefinitionPage) {
+  for (const wfcorpus::File& f : wfcorpus::Readable()) {
+    SCOPED_TRACE(f.path);
+    auto run = Scan(f, 2, false);
+    if (!run) continue;
+    std::vector<std::string> expected;
+    for (int i = run->Engine->TdefPageCount - 1; i >= 0; --i)
+      expected.push_back("Table " + std::to_string(run->DefinitionPages[i]));
+    EXPECT_EQ(Utf8(run->ChildTexts(run->TablesRoot)), expected);
+    EXPECT_EQ(run->FindChild(run->FindChild(nullptr, u"Tables"), u"INDEXES"), nullptr);
+    EXPECT_EQ(run->Log[1].ToUtf8(), "Advanced Mode selected to scan the corrupt file.");
+  }
+}
