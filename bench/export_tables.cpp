@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+#ifdef VARAZI_WITH_WORKFLOW
+#include "app/headless_recovery.h"
+#endif
 #include "engine/catalog.h"
 #include "engine/format_probe.h"
 #include "platform/frame_core.h"
@@ -54,10 +57,45 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const CString dbPath(path);
   CString error;
-  std::unique_ptr<MdbParent, void (*)(MdbParent*)> engine(OpenAndScan(dbPath, version, &error), CloseEngine);
+  MdbParent* engine = nullptr;
+  std::vector<CatalogTable> tables;
+  CMainFrameCore frame;
+  frame.ShowDeletedRecords = deleted ? 1 : 0;
+#ifdef VARAZI_WITH_WORKFLOW
+  // The application's own run, without a display: its standard or advanced listing.
+  RecoverySettings settings;
+  settings.Path = dbPath;
+  settings.RecoveryMode = advanced ? 2 : 1;
+  // Automatic detection here also reads the page layout, so a file whose header is damaged still opens.
+  JetVersion chosen = version;
+  if (chosen == JetVersion::Unknown) {
+    CFile probe;
+    if (probe.Open(dbPath, CFile::modeRead | CFile::shareDenyWrite)) chosen = DetectFormat(probe);
+  }
+  settings.VersionChoice = chosen == JetVersion::Jet3 ? 1 : chosen == JetVersion::Jet4 ? 2 : 0;
+  settings.ShowDeletedRecords = deleted;
+  std::unique_ptr<CHeadlessRecovery> run;
+  if (!scanOnly) {
+    run = RunHeadlessRecovery(settings, &error);
+    if (!run || !run->Engine) {
+      std::fprintf(stderr, "export_tables: %s: %s\n", path, error.ToUtf8().c_str());
+      return 1;
+    }
+    engine = run->Engine;
+    for (const TableEntry& t : run->TableList) tables.push_back({t.TdefPage, t.Name, false});
+  }
+#endif
+  std::unique_ptr<MdbParent, void (*)(MdbParent*)> own(nullptr, CloseEngine);
   if (!engine) {
-    std::fprintf(stderr, "export_tables: %s: %s\n", path, error.ToUtf8().c_str());
-    return 1;
+    own.reset(OpenAndScan(dbPath, version, &error));
+    if (!own) {
+      std::fprintf(stderr, "export_tables: %s: %s\n", path, error.ToUtf8().c_str());
+      return 1;
+    }
+    engine = own.get();
+    frame.FileVersion = engine->IsJet3() ? 3 : 4;
+    engine->Frame = &frame;
+    if (!scanOnly) tables = advanced ? ListDefinitionPages(*engine) : ListCatalogTables(*engine, true);
   }
   if (scanOnly) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -65,12 +103,6 @@ int main(int argc, char** argv) {
                 engine->TdefPageCount, seconds);
     return 0;
   }
-  CMainFrameCore frame;
-  frame.ShowDeletedRecords = deleted ? 1 : 0;
-  frame.FileVersion = engine->IsJet3() ? 3 : 4;
-  engine->Frame = &frame;
-
-  const std::vector<CatalogTable> tables = advanced ? ListDefinitionPages(*engine) : ListCatalogTables(*engine, true);
   unsigned long long totalRows = 0;
   int failed = 0;
   for (const CatalogTable& t : tables) {
