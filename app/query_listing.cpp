@@ -15,33 +15,14 @@ constexpr int kDefaultRelationshipsPage = 5;
 
 // The query table's fixed Jet 4 definition, for a definition that cannot be read whole.
 std::vector<ColumnDef4> FixedQueryColumns() {
-  struct Spec {
-    const char16_t* name;
-    BYTE type;
-    WORD number, varNumber, fixedOffset;
-    BYTE flags;
-    WORD length, nameLength;
+  // Name, type, column number, variable slot, flags, fixed offset, length, stored name length.
+  static const BuiltInColumn kColumns[] = {
+      {u"Attribute", 2, 1, 0, 0x13, 4, 1, 18},         {u"Expression", 12, 5, 3, 0x12, 1024, 0, 20},
+      {u"Flag", 3, 6, 4, 0x13, 5, 2, 8},               {u"LvExtra", 4, 7, 4, 0x13, 7, 4, 14},
+      {u"Name1", 10, 3, 1, 0x12, 0xFE00, 510, 10},     {u"Name2", 10, 4, 2, 0x12, 0xFE00, 510, 10},
+      {u"ObjectId", 4, 0, 0, 0x13, 0, 4, 16},          {u"Order", 9, 2, 0, 0x12, 0xFE00, 510, 10},
   };
-  static const Spec specs[] = {
-      {u"Attribute", 2, 1, 0, 4, 0x13, 1, 18},         {u"Expression", 12, 5, 3, 1024, 0x12, 0, 20},
-      {u"Flag", 3, 6, 4, 5, 0x13, 2, 8},               {u"LvExtra", 4, 7, 4, 7, 0x13, 4, 14},
-      {u"Name1", 10, 3, 1, 0xFE00, 0x12, 510, 10},     {u"Name2", 10, 4, 2, 0xFE00, 0x12, 510, 10},
-      {u"ObjectId", 4, 0, 0, 0, 0x13, 4, 16},          {u"Order", 9, 2, 0, 0xFE00, 0x12, 510, 10},
-  };
-  std::vector<ColumnDef4> columns;
-  for (const Spec& s : specs) {
-    ColumnDef4 c;
-    c.Desc.Type = s.type;
-    c.Desc.ColumnNumber = s.number;
-    c.Desc.VarColumnNumber = s.varNumber;
-    c.Desc.FixedOffset = s.fixedOffset;
-    c.Desc.Flags = s.flags;
-    c.Desc.Length = s.length;
-    c.Name.Name = s.name;
-    c.Name.NameLength = s.nameLength;
-    columns.push_back(c);
-  }
-  return columns;
+  return MakeColumns<ColumnDef4>(kColumns, sizeof kColumns / sizeof kColumns[0]);
 }
 
 }  // namespace

@@ -182,3 +182,36 @@ struct TableEntry {
   int32_t TdefPage = 0;
   CString Name;
 };
+
+// A column the engine knows without reading its descriptor (the catalog's, the query table's).
+struct BuiltInColumn {
+  const char16_t* Name;
+  BYTE Type;
+  WORD ColumnNumber;
+  WORD VarColumnNumber;
+  BYTE Flags;
+  WORD FixedOffset;
+  WORD Length;
+  WORD NameLength;
+};
+
+// Column records (ColumnDef3 or ColumnDef4) for built-in columns; descriptor fields not given are 0.
+template <typename Def>
+std::vector<Def> MakeColumns(const BuiltInColumn* columns, size_t count) {
+  std::vector<Def> out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const BuiltInColumn& c = columns[i];
+    Def def;
+    def.Desc.Type = c.Type;
+    def.Desc.ColumnNumber = c.ColumnNumber;
+    def.Desc.VarColumnNumber = c.VarColumnNumber;
+    def.Desc.Flags = c.Flags;
+    def.Desc.FixedOffset = c.FixedOffset;
+    def.Desc.Length = c.Length;
+    def.Name.Name = c.Name;
+    def.Name.NameLength = c.NameLength;
+    out.push_back(std::move(def));
+  }
+  return out;
+}

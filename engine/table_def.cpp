@@ -434,50 +434,22 @@ void Mdb_Info::SortColumnsByNumber() {
 }
 
 namespace {
-struct CatalogColumn {
-  const char16_t* name;
-  BYTE type;
-  WORD number;
-  WORD varNumber;
-  BYTE flags;
-  WORD fixedOffset;
-  WORD length;
-  WORD nameLength;
-};
-constexpr CatalogColumn kCatalogColumns[] = {
+constexpr BuiltInColumn kCatalogColumns[] = {
     {u"Id", 4, 0, 0, 0x13, 0, 4, 2},          {u"ParentId", 4, 1, 0, 0x13, 4, 4, 8},
     {u"Name", 10, 2, 0, 0x12, 0xADF0, 255, 4}, {u"Type", 3, 3, 1, 0x13, 8, 2, 4},
     {u"DateCreate", 8, 4, 1, 0x13, 10, 8, 10}, {u"DateUpdate", 8, 5, 1, 0x13, 18, 8, 10},
     {u"Owner", 9, 6, 1, 0x32, 0xADF0, 255, 5}, {u"Flags", 4, 7, 2, 0x13, 26, 4, 5},
 };
-
-template <typename Def>
-void InstallCatalogColumns(std::vector<Def>& columns, int count) {
-  columns.clear();
-  for (int i = 0; i < count; ++i) {
-    const CatalogColumn& c = kCatalogColumns[i];
-    Def def;
-    def.Desc.Type = c.type;
-    def.Desc.ColumnNumber = c.number;
-    def.Desc.VarColumnNumber = c.varNumber;
-    def.Desc.Flags = c.flags;
-    def.Desc.FixedOffset = c.fixedOffset;
-    def.Desc.Length = c.length;
-    def.Name.Name = c.name;
-    def.Name.NameLength = c.nameLength;
-    columns.push_back(def);
-  }
-}
 }  // namespace
 
 int Mdb3_Info::SetDefaultCatalogColumns() {
-  InstallCatalogColumns(Columns3, 8);
+  Columns3 = MakeColumns<ColumnDef3>(kCatalogColumns, 8);
   TdefHeader3.ColumnCount = 8;
   return 1;
 }
 
 int Mdb_Info::SetDefaultCatalogColumns() {
-  InstallCatalogColumns(Columns4, 4);
+  Columns4 = MakeColumns<ColumnDef4>(kCatalogColumns, 4);
   TdefHeader4.ColumnCount = 4;
   return 1;
 }

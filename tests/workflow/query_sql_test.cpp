@@ -8,9 +8,9 @@
 namespace {
 
 // Rows as "Attribute/Flag/Expression/Name1/Name2" separated by ";", a dash for an empty field.
-std::vector<QueryRow> Rows(const std::string& spec) {
+std::vector<QueryRow> Rows(const std::string& text) {
   std::vector<QueryRow> rows;
-  std::stringstream all(spec);
+  std::stringstream all(text);
   for (std::string item; std::getline(all, item, ';');) {
     while (!item.empty() && item.front() == ' ') item.erase(0, 1);
     if (item.empty()) continue;
