@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: an optimised build (GUI tests under xvfb-run), then the non-GUI tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up, builds and runs every test: an optimised build (GUI tests under xvfb-run), then every test that needs
+# no display again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,8 +13,7 @@ if ctest --test-dir build -L gui -N | grep -q "Total Tests: [1-9]"; then
   xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build -L gui --output-on-failure
 fi
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARAZI_SANITIZE=ON -DVARAZI_BUILD_GUI=OFF \
-  -DVARAZI_BUILD_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARAZI_SANITIZE=ON -DVARAZI_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan -LE gui --output-on-failure -j "$jobs"
