@@ -191,7 +191,7 @@ bool CMainFrame::CreateDockingWindows() {
                                     .MinimizeButton(false)
                                     .Gripper(false)
                                     .BestSize(200, 200)
-                                    .MinSize(100, 100));
+                                    .MinSize(200, 100));
   OutputWnd = new COutputWnd(this, DockSite);
   DockManager.AddPane(OutputWnd, wxAuiPaneInfo()
                                      .Name("Output")
