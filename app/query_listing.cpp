@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/recovery_frame.h"
 #include "app/recovery_texts.h"
+#include "engine/catalog.h"
 #include "engine/mdb_parent.h"
 #include "platform/ui_call.h"
 #include "treectrl/xhtml_tree_core.h"
@@ -39,19 +40,11 @@ void CRecoveryFrame::ListQueries() {
     if (StopRequested.load()) break;
     if (!e->NextDataPage(kCatalogPage, ordinal)) break;
     if (e->CurrentPage < 0 || static_cast<ULONGLONG>(e->CurrentPage) > e->PageCount) break;
-    int nameColumn = e->FindNameColumn(kCatalogPage);
-    int idColumn = e->FindIdColumn(kCatalogPage);
-    int typeColumn = e->FindTypeColumn(kCatalogPage);
-    int flagsColumn = e->FindFlagsColumn(kCatalogPage);
+    // The lookups run again for each page; a damaged catalog definition falls back to the built-in columns.
+    const CatalogColumns columns = FindCatalogColumns(*e);
+    const int nameColumn = columns.Name, idColumn = columns.Id, typeColumn = columns.Type,
+              flagsColumn = columns.Flags;
     e->RowsOnPage = static_cast<WORD>(e->GetPageRowCount(e->CurrentPage));
-    if (idColumn < 0 || nameColumn < 0) {
-      // Both formats keep the built-in layout; the Jet 4 stand-in has no Flags column.
-      e->SetDefaultCatalogColumns();
-      nameColumn = 2;
-      idColumn = 0;
-      typeColumn = 3;
-      flagsColumn = e->IsJet3() ? 7 : -1;
-    }
     CatalogCount = -1;
     for (int row = 0; row < e->RowsOnPage && !StopRequested.load(); ++row) {
       ++CatalogCount;

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/recovery_frame.h"
 #include "app/recovery_texts.h"
+#include "engine/catalog.h"
 #include "engine/mdb_parent.h"
 #include "platform/ui_call.h"
 #include "treectrl/xhtml_tree_core.h"
@@ -191,23 +192,13 @@ BOOL CRecoveryFrame::ListTables() {
   const int total = static_cast<int>(e->IsJet3() ? e->TdefHeader3.RowCount : e->TdefHeader4.RowCount);
   SetProgressRange(total);
   AddLogRow(kTextSearchingTables);
-  int nameColumn = e->FindNameColumn(kCatalogPage);
-  int idColumn = e->FindIdColumn(kCatalogPage);
-  int typeColumn = e->FindTypeColumn(kCatalogPage);
-  int flagsColumn = e->FindFlagsColumn(kCatalogPage);
+  // A damaged catalog definition reads its rows through the built-in catalog columns.
+  const CatalogColumns columns = FindCatalogColumns(*e);
+  const int nameColumn = columns.Name, idColumn = columns.Id, typeColumn = columns.Type, flagsColumn = columns.Flags;
   for (LONGLONG ordinal = 1; !StopRequested.load(); ++ordinal) {
     if (!e->NextDataPage(kCatalogPage, ordinal)) break;
     if (e->CurrentPage < 0 || static_cast<ULONGLONG>(e->CurrentPage) > e->PageCount) break;
     e->RowsOnPage = static_cast<WORD>(e->GetPageRowCount(e->CurrentPage));
-    if (idColumn < 0 || nameColumn < 0) {
-      // A damaged catalog definition: the built-in catalog columns (Id 0, Name 2, Type 3) read its rows; both
-      // formats keep that layout.
-      e->SetDefaultCatalogColumns();
-      nameColumn = 2;
-      idColumn = 0;
-      typeColumn = 3;
-      flagsColumn = e->IsJet3() ? 7 : -1;
-    }
     for (int row = 0; row < e->RowsOnPage && !StopRequested.load(); ++row) {
       CellValue* cells = e->CrackRowAt(row);
       if (cells) TakeInCatalogRow(cells, nameColumn, idColumn, typeColumn, flagsColumn, false);

@@ -16,6 +16,24 @@ long long LeadingInteger(const CString& text) {
 
 }  // namespace
 
+CatalogColumns FindCatalogColumns(MdbParent& e) {
+  CatalogColumns c;
+  c.Name = e.FindNameColumn(2);
+  c.Id = e.FindIdColumn(2);
+  c.Type = e.FindTypeColumn(2);
+  c.Flags = e.FindFlagsColumn(2);
+  if (c.Id >= 0 && c.Name >= 0) {
+    e.ReadTableDef(2);
+    return c;
+  }
+  e.SetDefaultCatalogColumns();
+  c.Id = 0;
+  c.Name = 2;
+  c.Type = 3;
+  c.Flags = e.IsJet3() ? 7 : -1;
+  return c;
+}
+
 MdbParent* OpenAndScan(const CString& path, JetVersion version, CString* error) {
   CFile probe;
   CFileException fe;
@@ -46,19 +64,8 @@ std::vector<CatalogTable> ListCatalogTables(MdbParent& e, bool withOrphans) {
   // Definition pages as the scan found them (PageOwners covers every scanned page).
   std::set<int> owners(e.PageOwners.begin(), e.PageOwners.end());
 
-  int idCol = e.FindIdColumn(2);
-  int nameCol = e.FindNameColumn(2);
-  int typeCol = e.FindTypeColumn(2);
-  int flagsCol = e.FindFlagsColumn(2);
-  if (idCol < 0 || nameCol < 0) {
-    e.SetDefaultCatalogColumns();
-    idCol = 0;
-    nameCol = 2;
-    typeCol = 3;
-    flagsCol = e.IsJet3() ? 7 : -1;
-  } else {
-    e.ReadTableDef(2);
-  }
+  const CatalogColumns cols = FindCatalogColumns(e);
+  const int idCol = cols.Id, nameCol = cols.Name, typeCol = cols.Type, flagsCol = cols.Flags;
 
   std::set<int> named;  // every definition page some catalog row names, live or deleted
   std::set<int> taken;
