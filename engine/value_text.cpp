@@ -239,22 +239,24 @@ CString MdbParent::TextFromBytes(const BYTE* bytes, int length) const {
   return Utf16Text(bytes, length);
 }
 
-CString& Mdb3_Info::DecodeText(CString& out, CellValue* cells, int column, int page) {
+namespace {
+// Both engines' text of a Text or memo cell; they differ only in how TextFromBytes reads the bytes.
+CString& CellText(const MdbParent& engine, CString& out, const CellValue* cells, int column) {
   out = kNoValueText;
-  if (!CellInRange(*this, cells, column)) return out;
+  if (!CellInRange(engine, cells, column)) return out;
   const CellValue& cell = cells[column];
   if (cell.Length < 0 || cell.Data == nullptr) return out;
-  out = TextFromBytes(cell.Data, cell.Length);
+  out = engine.TextFromBytes(cell.Data, cell.Length);
   return out;
 }
+}  // namespace
 
-CString& Mdb_Info::DecodeText(CString& out, CellValue* cells, int column, int page) {
-  out = kNoValueText;
-  if (!CellInRange(*this, cells, column)) return out;
-  const CellValue& cell = cells[column];
-  if (cell.Length < 0 || cell.Data == nullptr) return out;
-  out = TextFromBytes(cell.Data, cell.Length);
-  return out;
+CString& Mdb3_Info::DecodeText(CString& out, CellValue* cells, int column, int) {
+  return CellText(*this, out, cells, column);
+}
+
+CString& Mdb_Info::DecodeText(CString& out, CellValue* cells, int column, int) {
+  return CellText(*this, out, cells, column);
 }
 
 // Compressed Unicode: the text starts in compressed mode, where one byte is one character U+0001..U+00FF;
