@@ -10,69 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/corpus_common.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace corpus {
-
-inline std::filesystem::path Root() {
-#ifdef VARAZI_CORPUS_DIR
-  return std::filesystem::path(VARAZI_CORPUS_DIR);
-#else
-  return {};
-#endif
-}
-inline bool Available() { return !Root().empty() && std::filesystem::exists(Root() / "manifest.csv"); }
-
-using Record = std::vector<std::string>;
-
-// RFC 4180 reader over raw bytes: ',' between fields, '\n' (or "\r\n") between records, '"' quotes with "" inside.
-inline std::vector<Record> ParseCsv(const std::string& text) {
-  std::vector<Record> records;
-  Record record;
-  std::string field;
-  bool quoted = false, any = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"') {
-        if (i + 1 < text.size() && text[i + 1] == '"') {
-          field += '"';
-          ++i;
-        } else {
-          quoted = false;
-        }
-      } else {
-        field += c;
-      }
-      continue;
-    }
-    if (c == '"') {
-      quoted = true;
-      any = true;
-    } else if (c == ',') {
-      record.push_back(field);
-      field.clear();
-      any = true;
-    } else if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-      if (c == '\r') ++i;
-      record.push_back(field);
-      records.push_back(record);
-      record.clear();
-      field.clear();
-      any = false;
-    } else {
-      field += c;
-      any = true;
-    }
-  }
-  if (any || !field.empty()) {
-    record.push_back(field);
-    records.push_back(record);
-  }
-  return records;
-}
-
-inline std::string ReadText(const std::filesystem::path& p);
 
 // A reference export: its header line as written (names are not quoted, so a name may hold ',' or '"') and
 // its records.
@@ -90,10 +31,6 @@ inline Export ReadExport(const std::filesystem::path& p) {
   return x;
 }
 
-inline std::string ReadText(const std::filesystem::path& p) {
-  const fixture::Bytes b = fixture::ReadFile(p.string());
-  return std::string(b.begin(), b.end());
-}
 
 struct Entry {
   std::string path;       // "db/<source>/.../<file>"

@@ -14,65 +14,14 @@
 
 #include <unistd.h>
 
+#include "tests/corpus_common.h"
+
 namespace wfcorpus {
 
-inline std::filesystem::path Root() {
-#ifdef VARAZI_CORPUS_DIR
-  return std::filesystem::path(VARAZI_CORPUS_DIR);
-#else
-  return {};
-#endif
-}
-inline bool Available() { return !Root().empty() && std::filesystem::exists(Root() / "manifest.csv"); }
-
-inline std::string ReadText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// RFC 4180 records (quoted values may span lines).
-inline std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
-  std::vector<std::vector<std::string>> records;
-  std::vector<std::string> record;
-  std::string field;
-  bool quoted = false, any = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = any = true;
-    } else if (c == ',') {
-      record.push_back(field);
-      field.clear();
-      any = true;
-    } else if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-      if (c == '\r') ++i;
-      record.push_back(field);
-      records.push_back(record);
-      record.clear();
-      field.clear();
-      any = false;
-    } else {
-      field += c;
-      any = true;
-    }
-  }
-  if (any || !field.empty()) {
-    record.push_back(field);
-    records.push_back(record);
-  }
-  return records;
-}
+using corpus::Available;
+using corpus::ParseCsv;
+using corpus::ReadText;
+using corpus::Root;
 
 // A private copy of a corpus file (the run opens its file exclusively, and other tests read the same files at the
 // same time). The copy keeps the file name and is replaced by the next copy.
