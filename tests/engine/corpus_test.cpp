@@ -2,6 +2,7 @@
 // whole memo values, OLE bytes and index flags, each compared with the reference export beside the file.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -92,6 +93,58 @@ TEST(Corpus, CatalogListsEveryTableWithItsColumns) {
     }
   }
   EXPECT_GT(files, 50);
+}
+
+// Column types against the reference schema: each type word there allows the Jet type codes it is made from.
+TEST(Corpus, ColumnTypesMatchTheSchema) {
+  SKIP_WITHOUT_CORPUS();
+  const std::map<std::string, std::set<int>> allowed = {
+      {"BOOLEAN", {1}},   {"SMALLINT", {2, 3}}, {"INTEGER", {2, 3, 4}},       {"SERIAL", {4}},
+      {"NUMERIC", {5, 16}}, {"REAL", {6}},      {"DOUBLE PRECISION", {7}},    {"TIMESTAMP", {8}},
+      {"DATE", {8}},      {"VARCHAR", {10}},    {"TEXT", {12}},              {"BYTEA", {9, 11}},
+      {"UUID", {15}},     {"BIGINT", {19}},
+  };
+  int checked = 0;
+  for (const corpus::Entry& entry : corpus::WithTables()) {
+    SCOPED_TRACE(entry.path);
+    // "table" -> column (lower case) -> type word
+    std::map<std::string, std::map<std::string, std::string>> schema;
+    std::istringstream lines(corpus::ReadText(entry.Expected() / "_schema.sql"));
+    std::string line, table;
+    while (std::getline(lines, line)) {
+      if (line.rfind("CREATE TABLE IF NOT EXISTS \"", 0) == 0) {
+        table = line.substr(28, line.rfind('"') - 28);
+      } else if (line.rfind(");", 0) == 0) {
+        table.clear();
+      } else if (!table.empty() && line.size() > 2 && line[0] == '\t' && line[1] == '"') {
+        const size_t close = line.find('"', 2);
+        const size_t word = line.find_first_not_of('\t', close + 1);
+        if (close == std::string::npos || word == std::string::npos) continue;
+        std::string type = line.substr(word);
+        for (const auto& [w, codes] : allowed)
+          if (type.rfind(w, 0) == 0 && (type.size() == w.size() || !std::isalpha(static_cast<unsigned char>(type[w.size()])))) {
+            schema[table][line.substr(2, close - 2)] = w;
+            break;
+          }
+      }
+    }
+    EnginePtr e = Open(entry);
+    if (!e) continue;
+    for (const auto& [name, page] : TablePages(*e)) {
+      auto it = schema.find(Lower(name));
+      if (it == schema.end() || !e->ReadTableDef(page)) continue;
+      SCOPED_TRACE(name);
+      CString column;
+      for (int c = 0; c < e->ColumnCount(); ++c) {
+        auto col = it->second.find(Lower(e->GetColumnName(column, c).ToUtf8()));
+        if (col == it->second.end()) continue;
+        EXPECT_TRUE(allowed.at(col->second).count(e->ColumnType(c)))
+            << col->first << ": " << col->second << " vs type code " << e->ColumnType(c);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
 }
 
 TEST(Corpus, ExportWritesEveryLiveRow) {
