@@ -75,4 +75,13 @@ inline std::string ReadText(const std::filesystem::path& p) {
   return ss.str();
 }
 
+// Copies a corpus file to `to` as a file the tests may change and copy over again (the corpus is read-only).
+inline void CopyWritable(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ignored;
+  std::filesystem::remove(to, ignored);
+  std::filesystem::copy_file(from, to);
+  std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+}
+
 }  // namespace corpus

@@ -99,7 +99,7 @@ inline std::string CopyOf(const std::filesystem::path& file) {
   static fixture::TempDir dir;
   static std::atomic<int> counter{0};
   const std::string path = dir.File("copy" + std::to_string(counter++));
-  std::filesystem::copy_file(file, path, std::filesystem::copy_options::overwrite_existing);
+  CopyWritable(file, path);
   return path;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/catalog.h"
 #include "engine/format_probe.h"
+#include "tests/corpus_common.h"
 #include "tests/engine/engine_fixture.h"
 
 using namespace fixture;
@@ -149,7 +150,7 @@ TEST(EncodedCorpusFiles, EveryPageDecodesAndTheTableReads) {
     // A private copy: the engine opens its file for itself alone, and tests run side by side.
     TempDir dir;
     const std::string path = dir.File("copy");
-    std::filesystem::copy_file(corpus / "db" / "jackcessencrypt" / name, path);
+    corpus::CopyWritable(corpus / "db" / "jackcessencrypt" / name, path);
     CString error;
     MdbParent* e = OpenAndScan(CString(path.c_str()), JetVersion::Unknown, &error);
     ASSERT_NE(e, nullptr) << error.ToUtf8();

@@ -30,7 +30,7 @@ inline std::string PrivateCopy(const std::filesystem::path& source) {
       std::filesystem::temp_directory_path() / ("varazi_wf_" + std::to_string(static_cast<long>(::getpid())));
   std::filesystem::create_directories(dir);
   const std::filesystem::path copy = dir / source.filename();
-  std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+  corpus::CopyWritable(source, copy);
   return copy.string();
 }
 

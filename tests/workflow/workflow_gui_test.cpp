@@ -16,6 +16,7 @@
 #include "app/wx/main_frame.h"
 #include "app/wx/ui_dispatcher_wx.h"
 #include "app/wx/wx_text.h"
+#include "tests/corpus_common.h"
 #include "tests/workflow/test_prompter.h"
 
 namespace {
@@ -56,7 +57,7 @@ std::string CorpusFile(const char* relative) {
   if (!std::filesystem::exists(source)) return {};
   // A private copy: the run opens its file exclusively while other tests read the corpus.
   const std::filesystem::path copy = std::filesystem::temp_directory_path() / ("varazi_gui_" + source.filename().string());
-  std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+  corpus::CopyWritable(source, copy);
   return copy.string();
 #else
   return {};
@@ -203,6 +204,8 @@ TEST_F(WorkflowWindow, StopDuringTheScanOfALargeFile) {
   EXPECT_EQ(log.back(), "Scanning process stopped for the selected file.");
   EXPECT_EQ(std::find(log.begin(), log.end(), "Scanning process completed for the selected file."), log.end());
   EXPECT_NE(Child(nullptr, u"Tables"), nullptr);
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
 }
 
 int main(int argc, char** argv) {
