@@ -11,18 +11,13 @@
 #include <set>
 
 #include "engine/mdb_parent.h"
+#include "engine/page_bytes.h"
 
 namespace {
 
 constexpr DWORD kInline = 0x80;
 constexpr DWORD kSingleRow = 0x40;
 constexpr DWORD kLengthMask = 0x3FFFFFFF;
-
-DWORD U32(const BYTE* p) {
-  DWORD v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 BYTE* CopyWithZeros(const BYTE* from, size_t n, size_t zeros) {
   auto* data = static_cast<BYTE*>(std::malloc(n + zeros));
@@ -54,8 +49,8 @@ bool MdbParent::ReadLongValueBytes(int page, int fieldOffset, std::vector<BYTE>*
   *complete = false;
   const int S = PageSize();
   if (!ReadPage(page) || fieldOffset < 0 || fieldOffset + 12 > S) return false;
-  const DWORD head = U32(PageBuffer + fieldOffset);
-  DWORD pointer = U32(PageBuffer + fieldOffset + 4);
+  const DWORD head = ReadU32(PageBuffer + fieldOffset);
+  DWORD pointer = ReadU32(PageBuffer + fieldOffset + 4);
   const DWORD kind = (head >> 24) & 0xC0;
   // No value can be longer than the file that holds it.
   const ULONGLONG length = std::min<ULONGLONG>(head & kLengthMask, FileLength);
@@ -83,7 +78,7 @@ bool MdbParent::ReadLongValueBytes(int page, int fieldOffset, std::vector<BYTE>*
   while (pointer != 0 && out->size() < length && visited.size() <= PageCount) {
     if (!visited.insert(pointer).second) break;
     if (!LoadLvalRow(pointer, &s, &t) || t - s < 4) break;
-    const DWORD next = U32(PageBuffer + s);
+    const DWORD next = ReadU32(PageBuffer + s);
     const size_t want = static_cast<size_t>(length - out->size());
     const size_t n = std::min(want, static_cast<size_t>(t - s - 4));
     out->insert(out->end(), PageBuffer + s + 4, PageBuffer + s + 4 + n);
@@ -101,7 +96,7 @@ CString& MdbParent::ReadMemoText(CString& out, int column, CellValue* cells, int
   std::vector<BYTE> bytes;
   bool complete = false;
   if (ReadPage(source) && cell.PageOffset >= 0 && cell.PageOffset + 12 <= PageSize())
-    cell.Length = static_cast<int32_t>(U32(PageBuffer + cell.PageOffset) & kLengthMask);
+    cell.Length = static_cast<int32_t>(ReadU32(PageBuffer + cell.PageOffset) & kLengthMask);
   if (ReadLongValueBytes(source, cell.PageOffset, &bytes, &complete) && !bytes.empty())
     out = TextFromBytes(bytes.data(), static_cast<int>(bytes.size()));
   return out;

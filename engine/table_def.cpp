@@ -13,6 +13,7 @@
 #include <set>
 
 #include "engine/mdb_parent.h"
+#include "engine/page_bytes.h"
 
 namespace {
 
@@ -50,30 +51,6 @@ struct Jet4Traits {
   static const JetTdefHeader4& Header(MdbParent& e) { return e.TdefHeader4; }
   static DWORD RowCount(MdbParent& e) { return e.TdefHeader4.RowCount; }
 };
-
-DWORD ReadU32(const BYTE* p) {
-  DWORD v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-WORD ReadU16(const BYTE* p) {
-  WORD v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-
-// UTF-16LE text of n bytes up to the first zero character; an odd last byte is a character with high byte 0.
-CString Utf16Text(const BYTE* p, int n) {
-  std::u16string s;
-  s.reserve(static_cast<size_t>(n / 2 + 1));
-  for (int i = 0; i < n; i += 2) {
-    char16_t ch = static_cast<char16_t>(p[i] | (i + 1 < n ? p[i + 1] << 8 : 0));
-    if (ch == 0) break;
-    s += ch;
-  }
-  return CString(std::move(s));
-}
 
 // Single-byte text up to the first zero byte, one character per byte.
 CString ByteText(const BYTE* p, int n) {
@@ -171,7 +148,7 @@ ColumnParse<T> ParseColumns(MdbParent& e, const BYTE* d, LONGLONG B, LONGLONG C,
       if (haveDesc && lengthOk && nameAt + T::kNameLengthSize + stored <= B) {
         const BYTE* text = d + nameAt + T::kNameLengthSize;
         name = T::kNameLengthSize == 1 ? e.TextFromBytes(text, static_cast<int>(stored))
-                                       : Utf16Text(text, static_cast<int>(stored));
+                                       : Utf16LeText(text, static_cast<int>(stored));
         printable = name.GetLength() * (T::kNameLengthSize == 1 ? 1 : 2) >= stored - 1;
         for (int k = 0; k < name.GetLength() && printable; ++k) printable = name[k] >= 0x20;
         // Names keep their non-ASCII characters: real files name columns in every script.
@@ -346,7 +323,7 @@ static bool ReadDefinition(MdbParent& e, int tdefPage) {
         if (len < 1 || len > 511) break;
         pos += 2;
         if (pos + len > B) break;
-        CString name = Utf16Text(d + pos, len);
+        CString name = Utf16LeText(d + pos, len);
         name.Trim();
         if (!name.IsEmpty()) e.IndexNames.push_back(name);
         pos += len;

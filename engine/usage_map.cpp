@@ -7,16 +7,7 @@
 #include <cstring>
 
 #include "engine/mdb_parent.h"
-
-namespace {
-
-DWORD U32(const BYTE* p) {
-  DWORD v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-}  // namespace
+#include "engine/page_bytes.h"
 
 bool MdbParent::IsStalePage(int tdefPage, int page) {
   auto it = m_usedPages.find(tdefPage);
@@ -24,7 +15,7 @@ bool MdbParent::IsStalePage(int tdefPage, int page) {
     std::vector<bool> used;
     // The pointer lies at page offset 35 (Jet 3) or 55 (Jet 4) of the definition's first page.
     DWORD pointer = 0;
-    if (ReadPage(tdefPage) && PageBuffer[0] == 2) pointer = U32(PageBuffer + (IsJet3() ? 35 : 55));
+    if (ReadPage(tdefPage) && PageBuffer[0] == 2) pointer = ReadU32(PageBuffer + (IsJet3() ? 35 : 55));
     int s = 0, t = 0;
     std::vector<BYTE> record;
     if (pointer && LoadLvalRow(pointer, &s, &t)) record.assign(PageBuffer + s, PageBuffer + t);
@@ -32,7 +23,7 @@ bool MdbParent::IsStalePage(int tdefPage, int page) {
     bool beyond = false;  // the map lists a page past the end of the file
     if (record.size() >= 5 && record[0] == 0) {
       used.assign(static_cast<size_t>(pages), false);
-      const ULONGLONG first = U32(record.data() + 1);
+      const ULONGLONG first = ReadU32(record.data() + 1);
       for (size_t i = 5; i < record.size(); ++i)
         for (int bit = 0; bit < 8; ++bit)
           if (record[i] >> bit & 1) {
@@ -47,7 +38,7 @@ bool MdbParent::IsStalePage(int tdefPage, int page) {
       used.assign(static_cast<size_t>(pages), false);
       const ULONGLONG perPage = static_cast<ULONGLONG>(PageSize() - 4) * 8;
       for (size_t j = 0; 1 + 4 * j + 4 <= record.size(); ++j) {
-        const DWORD mapPage = U32(record.data() + 1 + 4 * j);
+        const DWORD mapPage = ReadU32(record.data() + 1 + 4 * j);
         if (!mapPage) continue;
         if (mapPage >= pages || !ReadPage(static_cast<int>(mapPage)) || PageBuffer[0] != 5) {
           used.clear();  // a map page is lost: the map cannot tell anything

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/mdb_parent.h"
+#include "engine/page_bytes.h"
 
 namespace {
 
@@ -34,20 +35,6 @@ CString Jet3Text(const BYTE* bytes, int length) {
   return CString(std::move(s));
 }
 
-// UTF-16LE up to the first zero character; an odd last byte pairs with a zero high byte.
-CString Utf16Text(const BYTE* bytes, int length) {
-  std::u16string s(static_cast<size_t>(length > 0 ? (length + 1) / 2 : 0), u'\0');
-  size_t n = 0;
-  for (int i = 0; i < length; i += 2) {
-    const unsigned lo = bytes[i];
-    const unsigned hi = i + 1 < length ? bytes[i + 1] : 0u;
-    const char16_t ch = static_cast<char16_t>(lo | (hi << 8));
-    if (ch == 0) break;
-    s[n++] = ch;
-  }
-  s.resize(n);
-  return CString(std::move(s));
-}
 
 // Number of elements of a cracked row: the loaded table's column count.
 int CellCount(const MdbParent& engine) {
@@ -228,6 +215,20 @@ CString& Mdb_Info::FormatValue(CString& out, int column, CellValue* cells, int p
 
 // ---- text ---------------------------------------------------------------------------------------------------
 
+CString Utf16LeText(const BYTE* bytes, int length) {
+  std::u16string s(static_cast<size_t>(length > 0 ? (length + 1) / 2 : 0), u'\0');
+  size_t n = 0;
+  for (int i = 0; i < length; i += 2) {
+    const unsigned lo = bytes[i];
+    const unsigned hi = i + 1 < length ? bytes[i + 1] : 0u;
+    const char16_t ch = static_cast<char16_t>(lo | (hi << 8));
+    if (ch == 0) break;
+    s[n++] = ch;
+  }
+  s.resize(n);
+  return CString(std::move(s));
+}
+
 CString MdbParent::TextFromBytes(const BYTE* bytes, int length) const {
   if (bytes == nullptr || length <= 0) return CString();
   if (IsJet3()) return Jet3Text(bytes, length);
@@ -236,7 +237,7 @@ CString MdbParent::TextFromBytes(const BYTE* bytes, int length) const {
     Mdb_Info::DecompressUnicode(text, bytes + 2, length - 2);
     return text;
   }
-  return Utf16Text(bytes, length);
+  return Utf16LeText(bytes, length);
 }
 
 namespace {
