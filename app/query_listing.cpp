@@ -28,6 +28,21 @@ std::vector<ColumnDef4> FixedQueryColumns() {
 
 }  // namespace
 
+CellValue* CRecoveryFrame::CrackListedRow(int row) {
+  ++CatalogCount;
+  SetProgressPos(CatalogCount + 1);
+  CellValue* cells = Engine->CrackRowAt(row);
+  if (!cells) {
+    --CatalogCount;
+    return nullptr;
+  }
+  if (cells[0].IsDeleted && !ShowDeleted()) {
+    Engine->FreeRow(cells);
+    return nullptr;
+  }
+  return cells;
+}
+
 void CRecoveryFrame::ListQueries() {
   MdbParent* e = Engine;
   if (!e) return;
@@ -47,17 +62,8 @@ void CRecoveryFrame::ListQueries() {
     e->RowsOnPage = static_cast<WORD>(e->GetPageRowCount(e->CurrentPage));
     CatalogCount = -1;
     for (int row = 0; row < e->RowsOnPage && !StopRequested.load(); ++row) {
-      ++CatalogCount;
-      SetProgressPos(CatalogCount + 1);
-      CellValue* cells = e->CrackRowAt(row);
-      if (!cells) {
-        --CatalogCount;
-        continue;
-      }
-      if (cells[0].IsDeleted && !ShowDeleted()) {
-        e->FreeRow(cells);
-        continue;
-      }
+      CellValue* cells = CrackListedRow(row);
+      if (!cells) continue;
       const int page = e->CurrentPage;
       CString name = *GetCellText(&text, nameColumn, cells, page);
       name.Trim();
@@ -156,17 +162,8 @@ void CRecoveryFrame::ListRelationships() {
     e->RowsOnPage = static_cast<WORD>(e->GetPageRowCount(e->CurrentPage));
     CatalogCount = -1;
     for (int row = 0; row < e->RowsOnPage; ++row) {
-      ++CatalogCount;
-      SetProgressPos(CatalogCount + 1);
-      CellValue* cells = e->CrackRowAt(row);
-      if (!cells) {
-        --CatalogCount;
-        continue;
-      }
-      if (cells[0].IsDeleted && !ShowDeleted()) {
-        e->FreeRow(cells);
-        continue;
-      }
+      CellValue* cells = CrackListedRow(row);
+      if (!cells) continue;
       const int page = e->CurrentPage;
       auto cell = [&](int c) {
         CString t = *GetCellText(&text, c, cells, page);

@@ -148,6 +148,10 @@ class CRecoveryFrame : public CMainFrameBase {
   void AttachData(HTREEITEM node, TreeItemData* data);
   int HeaderColumnCount() const;
   bool ShowDeleted() const;
+  // Row `row` of the current page for the query and relationship listings, counted in CatalogCount with its
+  // progress step; null for a row that cannot be cracked (not counted) or that is marked deleted while deleted
+  // records are hidden.
+  CellValue* CrackListedRow(int row);
 
   // Every item-data record the listings made (owned here; the tree holds their addresses).
   std::unordered_set<TreeItemData*> m_itemData;
