@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,12 @@
 #include "platform/messages.h"
 
 namespace fixture {
+
+// A new engine of the format: Jet 3 or Jet 4.
+inline std::unique_ptr<MdbParent> NewEngine(bool jet3) {
+  if (jet3) return std::make_unique<Mdb3_Info>();
+  return std::make_unique<Mdb_Info>();
+}
 
 using Bytes = std::vector<BYTE>;
 

@@ -13,11 +13,6 @@ using namespace fixture;
 
 namespace {
 
-std::unique_ptr<MdbParent> NewEngine(bool jet3) {
-  if (jet3) return std::make_unique<Mdb3_Info>();
-  return std::make_unique<Mdb_Info>();
-}
-
 // RC4 of a page under a 4-byte key value, least significant byte first.
 void Rc4(DWORD key, BYTE* page, int size) {
   BYTE state[258];

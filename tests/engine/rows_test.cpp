@@ -14,10 +14,7 @@ class Rows : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     jet3 = GetParam();
-    if (jet3)
-      engine = std::make_unique<Mdb3_Info>();
-    else
-      engine = std::make_unique<Mdb_Info>();
+    engine = NewEngine(jet3);
     image = std::make_unique<Image>(SampleTable(jet3));
     image->Save(dir.File("db"));
     ASSERT_TRUE(OpenScanned(*engine, dir.File("db")));
@@ -89,8 +86,7 @@ TEST_P(Rows, MovedRowsAreFollowedToTheirBody) {
     const std::string path = dir.File(std::string("moved") + std::to_string(&c - cases));
     img.Save(path);
     std::unique_ptr<MdbParent> e;
-    if (jet3) e = std::make_unique<Mdb3_Info>();
-    else e = std::make_unique<Mdb_Info>();
+    e = NewEngine(jet3);
     ASSERT_TRUE(OpenScanned(*e, path));
     ASSERT_TRUE(e->ReadTableDef(3));
     e->CurrentPage = 4;
@@ -146,8 +142,7 @@ TEST_P(Rows, SlotsThatLieAreCrackedSafely) {
     }
     engine->FreeBuffer(engine->TdefPages);
     engine->TdefPages = nullptr;
-    if (jet3) engine = std::make_unique<Mdb3_Info>();
-    else engine = std::make_unique<Mdb_Info>();
+    engine = NewEngine(jet3);
     const std::string path = dir.File("lie");
     img.Save(path);
     ASSERT_TRUE(OpenScanned(*engine, path));
@@ -241,8 +236,7 @@ TEST_P(Rows, LongValueChainsThatLieEnd) {
     const std::string path = dir.File("chain" + std::to_string(&c - cases));
     img.Save(path);
     std::unique_ptr<MdbParent> e;
-    if (jet3) e = std::make_unique<Mdb3_Info>();
-    else e = std::make_unique<Mdb_Info>();
+    e = NewEngine(jet3);
     ASSERT_TRUE(OpenScanned(*e, path));
     CString memo;
     e->GetCellMemoText(memo, 3, 6, 3);

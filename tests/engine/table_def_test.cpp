@@ -15,10 +15,7 @@ class TableDefs : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     jet3 = GetParam();
     if (engine) TearDown();
-    if (jet3)
-      engine = std::make_unique<Mdb3_Info>();
-    else
-      engine = std::make_unique<Mdb_Info>();
+    engine = NewEngine(jet3);
   }
   void TearDown() override {
     engine->FreeBuffer(engine->TdefPages);

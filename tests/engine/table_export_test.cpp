@@ -25,10 +25,7 @@ class Export : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     jet3 = GetParam();
-    if (jet3)
-      engine = std::make_unique<Mdb3_Info>();
-    else
-      engine = std::make_unique<Mdb_Info>();
+    engine = NewEngine(jet3);
   }
   void TearDown() override {
     engine->FreeBuffer(engine->TdefPages);
