@@ -136,10 +136,10 @@ bool MdbParent::ReadPage(int page) {
   // Every page of an encoded file is encoded, also one whose stored first byte is 1 or 2 by chance.
   DecodeWithKey(dbKey ^ static_cast<DWORD>(page), PageBuffer, m_pageSize);
   if (!IsDataOrDefinition(PageBuffer[0])) {
-    std::vector<BYTE> second(m_rawPage);
-    DecodeWithKey(PageKey ^ PageKeyMaskA ^ PageKeyMaskB ^ static_cast<DWORD>(page), second.data(), m_pageSize);
-    if (IsDataOrDefinition(second[0])) {
-      std::memcpy(PageBuffer, second.data(), S);
+    m_retryPage = m_rawPage;
+    DecodeWithKey(PageKey ^ PageKeyMaskA ^ PageKeyMaskB ^ static_cast<DWORD>(page), m_retryPage.data(), m_pageSize);
+    if (IsDataOrDefinition(m_retryPage[0])) {
+      std::memcpy(PageBuffer, m_retryPage.data(), S);
     } else if (PageBuffer[0] > kHighestPageType && IsDataOrDefinition(m_rawPage[0])) {
       // Neither key gives a page type, but the stored page looks like one: a page written unencoded.
       std::memcpy(PageBuffer, m_rawPage.data(), S);

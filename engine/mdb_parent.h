@@ -186,7 +186,8 @@ class MdbParent {
   bool LoadPage(int page);
   int m_pageSize;
   bool m_jet3;
-  std::vector<BYTE> m_rawPage;
+  std::vector<BYTE> m_rawPage;    // a page as stored, while it is decoded
+  std::vector<BYTE> m_retryPage;  // the same decoded under the retry key
   std::vector<int> m_definitionPages;  // every definition page of the last scan
   std::vector<int> m_loosePages;
   bool m_loosePagesKnown = false;
