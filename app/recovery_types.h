@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/jet_records.h"
 #include "platform/cstring.h"
 #include "platform/win_types.h"
 
@@ -31,12 +32,6 @@ struct QueryRow {
   CString Name2;
   int ObjectId = 0;
   BYTE Order = 0;
-};
-
-// Name and SQL text of a query for the writer.
-struct QueryDefText {
-  CString Name;
-  CString Sql;
 };
 
 // The value of the optional sign and the decimal digits at the start of text (after leading white space);

@@ -175,12 +175,20 @@ struct IndexInfo {
   BYTE IsPrimary = 0;
   BYTE IsForeignKey = 0;
   BYTE IsUnique = 0;
+  // The indexed columns by their column numbers, in index order (the list text names them by stored name).
+  std::vector<int> ColumnNumbers;
 };
 
 // A table chosen for writing: its definition page and name.
 struct TableEntry {
   int32_t TdefPage = 0;
   CString Name;
+};
+
+// Name and SQL text of a query for the writer.
+struct QueryDefText {
+  CString Name;
+  CString Sql;
 };
 
 // A column the engine knows without reading its descriptor (the catalog's, the query table's).

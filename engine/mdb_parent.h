@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/jet_records.h"
+#include "engine/writer/write_report.h"
 #include "platform/cfile.h"
 #include "platform/cstring.h"
 #include "platform/frame_core.h"
@@ -145,6 +146,8 @@ class MdbParent {
   std::vector<RealIndexDef> RealIndexes;
   std::vector<IndexInfo> Indexes;
   BYTE ReadIndexes = 0;
+  // What the last WriteRecoveredDatabase wrote and dropped.
+  WriteReport LastWrite;
 
  protected:
   bool StopRequested() const { return Frame && Frame->StopRequested.load(std::memory_order_relaxed); }

@@ -363,6 +363,7 @@ static bool ReadDefinition(MdbParent& e, int tdefPage) {
             if (!found) continue;
             list += found->Name.Name;
             list += u" , ";
+            info.ColumnNumbers.push_back(found->Desc.ColumnNumber);
           }
           list.Truncate(std::max(0, list.GetLength() - 2));
           info.ColumnList = list;
