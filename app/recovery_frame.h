@@ -144,6 +144,9 @@ class CRecoveryFrame : public CMainFrameBase {
   void InsertTableNodes();
   // Appends the definitions with live rows that no catalog row names as "Table %d"; returns how many.
   int ListUnnamedDefinitions();
+  // Appends the catalog's tables whose definition page is lost and whose rows fit one layout among the surviving
+  // definitions, which the engine lends them; returns how many.
+  int ListTablesOfLostDefinitions();
   // True when the table of this definition page has a row not marked deleted.
   bool HasLiveRows(int tdefPage);
   // The duplicate test of the entry just appended to the table list: the same name and id listed already drops
@@ -168,6 +171,8 @@ class CRecoveryFrame : public CMainFrameBase {
   std::unordered_set<int> m_systemIds;
   // Every id a catalog row of this listing names, live or deleted, listed or not.
   std::unordered_set<int> m_namedIds;
+  // Catalog tables whose id names no definition page (its definition is lost): id and name, in catalog order.
+  std::vector<TableEntry> m_lostDefinitions;
   // Data columns the row list shows for the loaded table (the deleted mark goes after them).
   int m_shownColumns = 0;
 };

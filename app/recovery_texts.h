@@ -46,6 +46,9 @@ inline constexpr const char16_t* kTextListingTables = u"Listing tables...";
 // The standard listing's count of table definitions with rows that no catalog row names ("%d").
 inline constexpr const char* kTextUnnamedDefinitions =
     "Tables found without a catalog entry, listed as \"Table <page>\": %d";
+// The count of catalog tables whose definition page is lost, read through a definition of the same row layout.
+inline constexpr const char* kTextLentDefinitions =
+    "Tables whose definition is lost, read through another definition of the same row layout: %d";
 inline constexpr const char16_t* kNodeTables = u"Tables";
 inline constexpr const char16_t* kNodeIndexes = u"INDEXES";
 inline constexpr const char16_t* kNodeQueries = u"QUERIES";

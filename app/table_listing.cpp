@@ -87,6 +87,10 @@ void CRecoveryFrame::TakeInCatalogRow(CellValue* cells, int nameColumn, int idCo
   const bool hidden = system && GetApp().ShowSystemTables == 0;
   // The catalog on page 2 tells which objects are the system's; a catalog-shaped table without Flags cannot.
   if (hidden && !fromCandidate && found >= 2) m_systemIds.insert(found);
+  // A user table whose id names a page that is no definition (any more): its definition page is lost.
+  if (found == -1 && id > kCatalogPage && static_cast<ULONGLONG>(id) < e->PageCount && !name.IsEmpty() &&
+      localTable && !hidden)
+    m_lostDefinitions.push_back({id, name});
   if (found < 2 || static_cast<ULONGLONG>(found) > e->PageCount || name.IsEmpty() || !localTable || hidden) {
     dropLast();
     return;
@@ -128,6 +132,68 @@ bool CRecoveryFrame::HasLiveRows(int tdefPage) {
     }
   }
   return false;
+}
+
+namespace {
+
+// What decides how the loaded definition reads a row: per column its type and null-mask number, and where a
+// fixed column lies or which slot a variable one takes (the other fields of a descriptor may hold anything).
+template <typename Def>
+std::vector<int> LayoutSignature(const std::vector<Def>& columns) {
+  std::vector<int> s;
+  for (const Def& d : columns) {
+    const bool fixed = d.Desc.Flags & 1;
+    s.insert(s.end(), {d.Desc.Type, fixed, d.Desc.ColumnNumber, fixed ? d.Desc.FixedOffset : d.Desc.VarColumnNumber,
+                       fixed ? d.Desc.Length : 0});
+  }
+  return s;
+}
+
+}  // namespace
+
+int CRecoveryFrame::ListTablesOfLostDefinitions() {
+  MdbParent* e = Engine;
+  int added = 0;
+  std::unordered_set<int> done;
+  for (const TableEntry& lost : m_lostDefinitions) {
+    if (StopRequested.load()) break;
+    if (!done.insert(lost.TdefPage).second) continue;
+    std::vector<int> dataPages;
+    for (size_t p = 0; p < e->PageOwners.size(); ++p)
+      if (e->PageOwners[p] == lost.TdefPage) dataPages.push_back(static_cast<int>(p));
+    if (dataPages.empty()) continue;
+    // Every surviving definition whose layout the rows fit, by the way it reads them (the first page of each
+    // way, and the values it would read as no real file holds them). The way with the fewest such values is
+    // taken when no other way ties with it.
+    std::map<std::vector<int>, std::pair<int, int>> ways;  // signature -> first page, odd values
+    for (int i = 0; DefinitionPages && i < e->TdefPageCount && !StopRequested.load(); ++i) {
+      const int candidate = DefinitionPages[i];
+      if (candidate == kCatalogPage || candidate == lost.TdefPage || e->LentDefinitions.count(candidate)) continue;
+      int odd = 0;
+      if (e->RowsFittingDefinition(candidate, dataPages, &odd) <= 0) continue;
+      ways.emplace(e->IsJet3() ? LayoutSignature(e->Columns3) : LayoutSignature(e->Columns4),
+                   std::make_pair(candidate, odd));
+    }
+    int lender = 0, fewest = 0;
+    bool tie = false;
+    for (const auto& [signature, way] : ways) {
+      if (lender && way.second == fewest) tie = true;
+      if (!lender || way.second < fewest) {
+        lender = way.first;
+        fewest = way.second;
+        tie = false;
+      }
+    }
+    if (!lender || tie) continue;
+    e->LentDefinitions[lost.TdefPage] = lender;
+    ++CatalogCount;
+    CatalogIds.resize(static_cast<size_t>(CatalogCount) + 1);
+    CatalogIds[static_cast<size_t>(CatalogCount)] = lost.TdefPage;
+    TableNames.push_back(lost.Name);
+    TableList.push_back(lost);
+    if (KeepLastUnlessDuplicate()) ++added;
+  }
+  return added;
 }
 
 int CRecoveryFrame::ListUnnamedDefinitions() {
@@ -188,6 +254,7 @@ BOOL CRecoveryFrame::ScanDefinitionPages() {
   m_nameIndex.clear();
   m_systemIds.clear();
   m_namedIds.clear();
+  m_lostDefinitions.clear();
   CatalogCount = -1;
   CatalogIds.clear();
   if (!e) return FALSE;
@@ -270,6 +337,13 @@ BOOL CRecoveryFrame::ListTables() {
     CatalogCount = static_cast<int>(kept) - 1;
   }
 
+  // Tables the catalog names whose definition page is lost, read through a definition of their row layout.
+  const int lent = ListTablesOfLostDefinitions();
+  if (lent > 0) {
+    CString line;
+    line.Format(kTextLentDefinitions, lent);
+    AddLogRow(line);
+  }
   // Definitions with rows whose catalog rows are lost (a cut or overwritten catalog page) follow the named tables.
   const int unnamed = ListUnnamedDefinitions();
   if (unnamed > 0) {

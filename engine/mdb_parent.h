@@ -112,6 +112,22 @@ class MdbParent {
   // True when the loaded table's own usage map is readable and does not list page: a page the table let go of,
   // whose rows are stale. Without a usable map every page counts as the table's.
   bool IsStalePage(int tdefPage, int page);
+  // A definition's row layout: columns, variable columns, bytes of the fixed area, and the null-mask number of
+  // each variable column by its slot (-1: no column).
+  struct RowLayout {
+    int Columns = 0;
+    int Variable = 0;
+    int FixedBytes = 0;
+    std::vector<int> VariableBits;
+  };
+  // The layout of the loaded definition.
+  RowLayout LoadedRowLayout() const;
+  // Rows of the given data pages (a table whose own definition page is lost) checked against the layout of the
+  // definition on tdefPage, which stays loaded: how many fit, or -1 when none could be checked or more than one
+  // in twenty does not fit. oddValues (optional) counts the fixed values of the fitting rows that this layout
+  // would read as no real file holds them (a Single or Double that is denormal, infinite or NaN, a date outside
+  // the years 100 to 9999): four bytes of a Long read as a Single, say.
+  int RowsFittingDefinition(int tdefPage, const std::vector<int>& dataPages, int* oddValues = nullptr);
   // Rows the last ExportTable wrote.
   ULONGLONG ExportedRowCount() const { return m_exportedRows; }
   // Releases every cell's data and the array itself (null is fine).
@@ -146,6 +162,9 @@ class MdbParent {
   std::vector<RealIndexDef> RealIndexes;
   std::vector<IndexInfo> Indexes;
   BYTE ReadIndexes = 0;
+  // Tables whose own definition page is lost, read through a definition of the same row layout: table page ->
+  // definition page lent to it (ReadTableDef of the table loads the lender's columns, without its indexes).
+  std::map<int, int> LentDefinitions;
   // What the last WriteRecoveredDatabase wrote and dropped.
   WriteReport LastWrite;
 
@@ -169,6 +188,8 @@ class MdbParent {
   bool ReadLongValueBytes(int page, int fieldOffset, std::vector<BYTE>* out, bool* complete);
   // Cracks a row whose bytes lie on another data page (a moved row); s and e as CrackRow's.
   CellValue* CrackRowOnPage(int page, ULONGLONG rowStart, ULONGLONG rowEnd);
+  // Whether the row at [s, e] of the page in PageBuffer is stored in this layout.
+  bool RowFitsLayout(int s, int e, const RowLayout& layout) const;
   // Generic column lookup through the loaded column list.
   int FindColumnByName(int tdefPage, const char16_t* name);
   // Export text goes through a buffer that is written when it grows, when another file is written and at the

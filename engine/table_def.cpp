@@ -205,6 +205,15 @@ static bool ReadDefinition(MdbParent& e, int tdefPage) {
   auto& columns = T::Columns(e);
   columns.clear();
   if (tdefPage < 1 || static_cast<ULONGLONG>(tdefPage) > e.PageCount) return false;
+  // A table whose own definition is lost reads the one lent to it; the lender's indexes are not the table's.
+  const auto lent = e.LentDefinitions.find(tdefPage);
+  if (lent != e.LentDefinitions.end() && lent->second != tdefPage && !e.LentDefinitions.count(lent->second)) {
+    const BYTE readIndexes = e.ReadIndexes;
+    e.ReadIndexes = 0;
+    const bool read = ReadDefinition<T>(e, lent->second);
+    e.ReadIndexes = readIndexes;
+    return read;
+  }
 
   const int S = e.PageSize();
   // The joined definition: first page whole, then the payload of every continuation page.

@@ -148,3 +148,79 @@ TEST(RecoveryDamage, TablesWhoseCatalogRowsAreCutOffAreListedWithTheirRows) {
   }
   std::filesystem::remove(copy);
 }
+
+// The texts of the row view of a listed table, row by row (the heading row first).
+static std::vector<std::string> RowViewOf(CHeadlessRecovery& run, const CString& table) {
+  std::vector<std::string> rows;
+  const HTREEITEM node = run.FindChild(run.TablesRoot, table);
+  if (!node || run.Click(node) != 1) return rows;
+  std::string heading;
+  for (int c = 0; c < run.RowList.GetColumnCount(); ++c) heading += run.RowList.GetColumn(c).Name.ToUtf8() + "|";
+  rows.push_back(heading);
+  for (int r = 0; r < run.RowListCount(); ++r) {
+    std::string line;
+    for (int c = 0; c < run.RowList.GetColumnCount(); ++c) line += run.RowListText(r, c).ToUtf8() + "|";
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+// A table whose definition page is lost while its data pages survive: when another definition of the file
+// reads its rows alike (a copy of the table), the table is listed under its catalog name and its rows come back
+// as the intact file shows them. Where the rows fit a Long as well as a Single, the values that only a Long
+// gives real numbers decide. A table with no such twin is not listed, rather than read through a guess.
+TEST(RecoveryDamage, ATableWhoseDefinitionIsLostReadsThroughATwinDefinition) {
+  SKIP_WITHOUT_WF_CORPUS();
+  RecordingPrompter prompter;
+  const std::string copy = (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_varazi_twin.mdb")).string();
+  auto scan = [&](const std::vector<char>& bytes) {
+    Write(copy, bytes);
+    GetApp().SetRunning(0);
+    RecoverySettings settings;
+    settings.Path = CString(copy.c_str());
+    auto run = std::make_unique<CHeadlessRecovery>();
+    EXPECT_TRUE(run->Run(settings)) << run->Error.ToUtf8();
+    return run;
+  };
+  auto lentLine = [](const CHeadlessRecovery& run) {
+    for (const CString& line : run.Log)
+      if (line.Find(u"read through another definition") >= 0) return line.ToUtf8();
+    return std::string();
+  };
+  struct Case {
+    const char* file;
+    const char16_t* table;
+    bool twin;
+  };
+  const Case cases[] = {
+      {"db/jackcess/V2000/testIndexPropertiesV2000.mdb", u"TableIgnoreNulls2", true},
+      {"db/jackcess/V1997/testIndexCodesV1997.mdb", u"Table2_desc", true},  // a Single twin reads the Long as well
+      {"db/psc/roberto-dalmonte-updatedatabase__db1.mdb", u"tblPeople", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<char> bytes = Read(wfcorpus::Root() / c.file);
+    auto intact = scan(bytes);
+    int page = 0;
+    for (const TableEntry& t : intact->TableList)
+      if (t.Name == c.table) page = t.TdefPage;
+    ASSERT_GT(page, 2);
+    const size_t pageSize = static_cast<size_t>(intact->Engine->PageSize());
+    const std::vector<std::string> want = RowViewOf(*intact, c.table);
+    ASSERT_GT(want.size(), 2u);
+    intact.reset();
+
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(page * pageSize), pageSize, 0);
+    auto damaged = scan(bytes);
+    EXPECT_EQ(damaged->Log.back().ToUtf8(), "Scanning process completed for the selected file.");
+    if (!c.twin) {
+      EXPECT_EQ(damaged->FindChild(damaged->TablesRoot, c.table), nullptr);
+      EXPECT_EQ(lentLine(*damaged), "");
+      continue;
+    }
+    EXPECT_EQ(lentLine(*damaged), "Tables whose definition is lost, read through another definition of the same row "
+                                  "layout: 1");
+    EXPECT_EQ(RowViewOf(*damaged, c.table), want);
+  }
+  std::filesystem::remove(copy);
+}
