@@ -2,6 +2,7 @@
 // whole memo values, OLE bytes and index flags, each compared with the reference export beside the file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -173,6 +174,81 @@ TEST(Corpus, ExportWritesEveryLiveRow) {
       EXPECT_EQ(lines, e->ExportedRowCount() + 1);
     }
   }
+}
+
+// Single and Double values of every table come back exactly in the export: each exported text reads back as the
+// value the reference holds (the same float for a Single), compared per column as multisets.
+TEST(Corpus, SingleAndDoubleValuesReadBackExactlyInTheExport) {
+  SKIP_WITHOUT_CORPUS();
+  TempDir dir;
+  const CString dbPath(dir.File("Float.mdb").c_str());
+  int compared = 0, beyondSixDecimals = 0;
+  for (const corpus::Entry& entry : corpus::WithTables()) {
+    // The reference's values of calculated columns are not the stored ones.
+    if (entry.features.find("calculated") != std::string::npos) continue;
+    RunPtr run = Open(entry);
+    if (!run) continue;
+    MdbParent* e = run->Engine;
+    SCOPED_TRACE(entry.path);
+    for (const auto& [table, page] : TablePages(*run)) {
+      if (!e->ReadTableDef(page)) continue;
+      std::map<std::string, int> floatColumns;  // cleaned name -> type
+      CString name;
+      for (int c = 0; c < e->ColumnCount(); ++c)
+        if (e->ColumnType(c) == 6 || e->ColumnType(c) == 7) floatColumns[Cleaned(e->GetColumnName(name, c).ToUtf8())] = e->ColumnType(c);
+      if (floatColumns.empty() || !std::filesystem::exists(entry.Csv(table))) continue;
+      SCOPED_TRACE(table);
+      ASSERT_TRUE(e->ExportTable(page, CString(u"f"), 0, dbPath));
+      const Bytes raw = ReadFile(dir.File("Floatmdb/f.csv"));
+      std::u16string text;
+      for (size_t i = 0; i + 1 < raw.size(); i += 2) text += static_cast<char16_t>(raw[i] | raw[i + 1] << 8);
+      std::vector<std::vector<std::string>> ours;
+      for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(u"\r\n", at);
+        if (end == std::u16string::npos) end = text.size();
+        std::vector<std::string> cells = Split(CString(text.substr(at, end - at)).ToUtf8());
+        cells.pop_back();  // the separator after the last value
+        ours.push_back(std::move(cells));
+        at = end + 2;
+      }
+      const corpus::Export csv = corpus::ReadExport(entry.Csv(table));
+      const std::vector<std::string> theirNames = Split(csv.header);
+      for (const auto& [column, type] : floatColumns) {
+        const auto ourAt = std::find(ours[0].begin(), ours[0].end(), column);
+        size_t theirs = theirNames.size();
+        for (size_t i = 0; i < theirNames.size(); ++i)
+          if (Cleaned(theirNames[i]) == column) theirs = i;
+        if (ourAt == ours[0].end() || theirs == theirNames.size()) continue;
+        const size_t at = static_cast<size_t>(ourAt - ours[0].begin());
+        // Bit patterns of the values, as the column's own type.
+        auto bits = [type = type](const std::string& v) {
+          if (type == 6) {
+            const float f = std::strtof(v.c_str(), nullptr);
+            uint32_t b;
+            std::memcpy(&b, &f, 4);
+            return static_cast<uint64_t>(b);
+          }
+          const double d = std::strtod(v.c_str(), nullptr);
+          uint64_t b;
+          std::memcpy(&b, &d, 8);
+          return b;
+        };
+        std::multiset<uint64_t> want, got;
+        for (const corpus::Record& r : csv.records)
+          if (theirs < r.size() && !r[theirs].empty()) want.insert(bits(r[theirs]));
+        for (size_t r = 1; r < ours.size(); ++r) {
+          if (at >= ours[r].size() || ours[r][at].empty() || ours[r][at] == " ") continue;
+          got.insert(bits(ours[r][at]));
+          const size_t point = ours[r][at].find('.');
+          beyondSixDecimals += point != std::string::npos && ours[r][at].size() - point - 1 > 6;
+        }
+        EXPECT_EQ(got, want) << column;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 10);
+  EXPECT_GT(beyondSixDecimals, 5) << "values that need more than six decimals";
 }
 
 // The longest value of a table's reference export comes back whole in the export (less the characters the
