@@ -247,8 +247,9 @@ TEST_F(WorkflowCorpus, AdvancedModeListsEveryDefinitionPage) {
   }
 }
 
-// Every file of the corpus is intact: its catalog names every table with rows, so the standard listing takes in
-// no definition as "Table %d" (also on the files the reference cannot read).
+// Every file of the corpus is intact: its catalog names every table with rows and each of them has its own
+// definition, so the standard listing takes in no definition as "Table %d" and lends none (also on the files the
+// reference cannot read).
 TEST_F(WorkflowCorpus, IntactFilesHaveNoUnnamedTables) {
   int runs = 0;
   for (const wfcorpus::File& f : wfcorpus::Files()) {
@@ -259,7 +260,11 @@ TEST_F(WorkflowCorpus, IntactFilesHaveNoUnnamedTables) {
     auto run = RunHeadlessRecovery(s, &error);
     if (!run) continue;
     ++runs;
-    for (const CString& line : run->Log) EXPECT_EQ(line.Find(u"without a catalog entry"), -1) << line.ToUtf8();
+    for (const CString& line : run->Log) {
+      EXPECT_EQ(line.Find(u"without a catalog entry"), -1) << line.ToUtf8();
+      EXPECT_EQ(line.Find(u"read through another definition"), -1) << line.ToUtf8();
+    }
+    EXPECT_TRUE(run->Engine->LentDefinitions.empty());
     for (const TableEntry& t : run->TableList) EXPECT_NE(t.Name.Left(6).ToUtf8(), "Table ") << t.TdefPage;
   }
   EXPECT_GT(runs, 100);
