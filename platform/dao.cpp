@@ -174,6 +174,31 @@ struct DaoDatabaseImpl {
       if (!i.primary) db.Exec(IndexDdl(shape, i));
   }
 
+  // Gives the table the FOREIGN KEY clauses of the relations by rewriting its CREATE TABLE text in place, the
+  // documented way for changes that leave the stored content as it is (a FOREIGN KEY clause adds no index and
+  // changes no row); where SQLite refuses that, the table is rebuilt.
+  void SetForeignKeys(const DaoTable& table, const std::vector<DaoRelation>& relations) {
+    const std::string name = Utf8(table.name);
+    db.Exec("SAVEPOINT foreign_keys");
+    try {
+      const int64_t version = db.QueryInt("PRAGMA schema_version");
+      db.Exec("PRAGMA writable_schema=ON");
+      SqliteStmt update = db.Prepare("UPDATE sqlite_schema SET sql = ?1 WHERE type = 'table' AND name = ?2");
+      update.Bind(1, TableDdl(table, name, relations)).Bind(2, name).Run();
+      if (sqlite3_changes(db.get()) != 1) throw SqliteError(SQLITE_ERROR, "the table's schema row was not found");
+      db.Exec("PRAGMA schema_version=" + std::to_string(version + 1));
+      db.Exec("PRAGMA writable_schema=OFF");
+      // The new text must read back as the table's schema.
+      db.Prepare("SELECT * FROM " + QuoteIdent(name) + " LIMIT 0").Run();
+      db.Exec("RELEASE foreign_keys");
+    } catch (const SqliteError&) {
+      sqlite3_exec(db.get(), "PRAGMA writable_schema=OFF", nullptr, nullptr, nullptr);
+      sqlite3_exec(db.get(), "ROLLBACK TO foreign_keys", nullptr, nullptr, nullptr);
+      sqlite3_exec(db.get(), "RELEASE foreign_keys", nullptr, nullptr, nullptr);
+      Rebuild(table, relations);
+    }
+  }
+
   DaoTable& Table(const CString& n) {
     DaoTable* t = catalog.FindTable(n.str());
     if (t == nullptr)
@@ -300,7 +325,7 @@ void CDaoDatabase::Create(const CString& path, const CString& locale, int option
   }
   ::close(fd);
   try {
-    m_impl->db.Open(file, SQLITE_OPEN_READWRITE);
+    m_impl->db.Open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     m_impl->Configure();
     m_impl->db.Exec("BEGIN IMMEDIATE");
     DaoCatalog::CreateMetadata(m_impl->db, locale, options);
@@ -317,7 +342,7 @@ void CDaoDatabase::Create(const CString& path, const CString& locale, int option
 void CDaoDatabase::Open(const CString& path) {
   if (m_impl->db.IsOpen()) throw DaoError(kDaoErrObjectExists, "The database object is already open.");
   try {
-    m_impl->db.Open(Utf8(path), SQLITE_OPEN_READWRITE);
+    m_impl->db.Open(Utf8(path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     m_impl->Configure();
     m_impl->catalog.Load(m_impl->db);
   } catch (const SqliteError& e) {
@@ -398,7 +423,7 @@ void CDaoDatabase::CreateRelation(const CString& name, const CString& table, con
   std::vector<DaoRelation> relations = d.catalog.Relations();
   relations.push_back(r);
   d.Transaction([&] {
-    d.Rebuild(foreign, relations);
+    d.SetForeignKeys(foreign, relations);
     DaoCatalog::WriteRelation(d.db, r);
   });
   d.catalog.AddRelation(std::move(r));

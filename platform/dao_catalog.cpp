@@ -268,7 +268,9 @@ void DaoCatalog::Load(SqliteDb& db) {
         i.disallowNull = q.Int(6) != 0;
         t->indexes.push_back(std::move(i));
       }
-      t->indexes.back().columns.push_back(t->FindColumn(FromUtf8(q.Text(7)).str()));
+      const int column = t->FindColumn(FromUtf8(q.Text(7)).str());
+      if (column < 0) continue;
+      t->indexes.back().columns.push_back(column);
       t->indexes.back().descending.push_back(q.Int(8) != 0);
     }
   }
@@ -294,6 +296,14 @@ void DaoCatalog::Load(SqliteDb& db) {
     SqliteStmt q = db.Prepare("SELECT \"Name\", \"Sql\", \"IsView\" FROM \"MSysJetQueries\" ORDER BY rowid");
     while (q.Step()) m_queries.push_back(DaoQuery{FromUtf8(q.Text(0)), FromUtf8(q.Text(1)), q.Int(2) != 0});
   }
+}
+
+DaoCatalog ReadDaoCatalog(const std::string& path) {
+  SqliteDb db;
+  db.Open(path, SQLITE_OPEN_READONLY);
+  DaoCatalog catalog;
+  catalog.Load(db);
+  return catalog;
 }
 
 // ---- SQL text -------------------------------------------------------------------------------------------------

@@ -103,6 +103,9 @@ class DaoCatalog {
   std::vector<DaoRelation> m_relations;
 };
 
+// Reads the catalog of a saved database, read-only (for tests and tools). Throws SqliteError.
+DaoCatalog ReadDaoCatalog(const std::string& path);
+
 // SQL text for SQLite. Every identifier is quoted.
 // CREATE TABLE under sqliteName with the table's columns, its primary key and the FOREIGN KEY clauses of the
 // relations whose foreign side it is.

@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -54,10 +53,11 @@ bool TrimmedAscii(std::u16string_view text, std::string& buf) {
   size_t b = 0, e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
   while (e > b && IsBlank(text[e - 1])) --e;
-  buf.clear();
+  buf.resize(e - b);
+  char* w = buf.data();
   for (size_t i = b; i < e; ++i) {
     if (text[i] >= 0x80) return false;
-    buf += static_cast<char>(text[i]);
+    *w++ = static_cast<char>(text[i]);
   }
   return true;
 }
@@ -183,6 +183,32 @@ void AppendDecimal(std::string& out, const Decimal& d) {
 
 // Currency: units of 1/10,000 in 64 bits, written with its four decimals ("-922337203685477.5808".."12.5000").
 bool ConvertCurrency(std::string_view s, std::string& out) {
+  // The usual text: at most 15 whole digits and 4 decimals, no rounding needed.
+  {
+    size_t i = 0;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (negative || (i < s.size() && s[i] == '+')) ++i;
+    uint64_t whole = 0, fraction = 0;
+    int wholeDigits = 0, fractionDigits = 0;
+    while (i < s.size() && IsDigit(s[i]) && wholeDigits < 19) whole = whole * 10 + static_cast<uint64_t>(s[i++] - '0'), ++wholeDigits;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      while (i < s.size() && IsDigit(s[i]) && fractionDigits < 4) fraction = fraction * 10 + static_cast<uint64_t>(s[i++] - '0'), ++fractionDigits;
+    }
+    if (i == s.size() && wholeDigits + fractionDigits > 0 && whole < 1000000000000000ull) {
+      for (int k = fractionDigits; k < 4; ++k) fraction *= 10;
+      const uint64_t units = whole * 10000 + fraction;
+      if (units > (negative ? 9223372036854775808ull : 9223372036854775807ull)) return false;
+      char buf[32];
+      char* w = buf;
+      if (negative && units != 0) *w++ = '-';
+      w = std::to_chars(w, buf + sizeof buf, whole).ptr;
+      *w++ = '.';
+      for (uint64_t div = 1000; div > 0; div /= 10) *w++ = static_cast<char>('0' + fraction / div % 10);
+      out.assign(buf, static_cast<size_t>(w - buf));
+      return true;
+    }
+  }
   Decimal d;
   if (!ParseDecimal(s, d)) return false;
   RoundToScale(d, 4);
@@ -264,9 +290,22 @@ bool ConvertDate(std::string_view s, std::string& out) {
     if (!ReadTime(s, i, h, mi, se) || i != s.size()) return false;
   }
   if (y < 100 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, mi, se);
-  out.assign(buf, static_cast<size_t>(n));
+  char buf[19];
+  auto put = [&buf](int at, int v, int digits) {
+    for (int k = digits - 1; k >= 0; --k, v /= 10) buf[at + k] = static_cast<char>('0' + v % 10);
+  };
+  put(0, y, 4);
+  buf[4] = '-';
+  put(5, m, 2);
+  buf[7] = '-';
+  put(8, d, 2);
+  buf[10] = ' ';
+  put(11, h, 2);
+  buf[13] = ':';
+  put(14, mi, 2);
+  buf[16] = ':';
+  put(17, se, 2);
+  out.assign(buf, sizeof buf);
   return true;
 }
 
@@ -364,30 +403,36 @@ bool JetTypeTakesSize(JetType type) { return type == JetType::Text || type == Je
 bool JetTypeTakesPrecision(JetType type) { return type == JetType::Numeric; }
 
 void AppendUtf8(std::string& out, std::u16string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
+  // At most three bytes per UTF-16 unit; written through a pointer, then cut to size.
+  const size_t start = out.size();
+  out.resize(start + 3 * text.size());
+  char* w = out.data() + start;
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+    char32_t cp = *p++;
     if (cp < 0x80) {
-      out += static_cast<char>(cp);
+      *w++ = static_cast<char>(cp);
       continue;
     }
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
+    if (cp >= 0xD800 && cp <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (*p++ - 0xDC00);
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
     if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
+      *w++ = static_cast<char>(0xC0 | (cp >> 6));
     } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *w++ = static_cast<char>(0xE0 | (cp >> 12));
+      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *w++ = static_cast<char>(0xF0 | (cp >> 18));
+      *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     }
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  out.resize(static_cast<size_t>(w - out.data()));
 }
 
 bool ConvertFieldText(const JetColumnType& column, std::u16string_view text, std::string& buffer, StoredValue& out) {

@@ -1,6 +1,7 @@
 // The DAO layer over SQLite: Jet statements and calls against their results and error numbers, the value
 // conversions per type read back with plain SQLite, keys and relations in the schema, and a killed writer.
 #include "platform/dao.h"
+#include "platform/dao_catalog.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -170,6 +171,8 @@ TEST_F(DaoTest, StatementsAndCallsGiveJetResultsAndErrorNumbers) {
       {Sql("ALTER TABLE [Lines] ADD CONSTRAINT [LinesKey] PRIMARY KEY ([Order], [Line])"), kDaoErrNullKey, "Null"},
       {Sql("DROP TABLE [Lines]"), 0, "drop"},
       {Sql("Create TABLE  [Lines]([Order] Long,[Line] text(10))"), 0, "table"},
+      {Relation("LinesCustomers", "Customers", "Lines", {U("id")}, {U("order")}), 0, "relation, then a key"},
+      {Sql("CREATE INDEX [ByLine] ON [Lines] ([Line])"), 0, "index"},
       {Sql("ALTER TABLE [Lines] ADD CONSTRAINT [LinesKey] PRIMARY KEY ([Order], [Line])"), 0, "named key"},
       {AddRows("Lines", {{"Order", "1", "Line", "a"}, {"Order", "1", "Line", "a"}}), kDaoErrDuplicateKey, "row"},
       {Sql("ALTER TABLE [Customers] ADD CONSTRAINT [PK2] PRIMARY KEY ([Name])"), kDaoErrPrimaryKeyExists, "one key"},
@@ -215,8 +218,10 @@ TEST_F(DaoTest, StatementsAndCallsGiveJetResultsAndErrorNumbers) {
   EXPECT_EQ(r.Rows("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('Orders') ORDER BY id DESC, seq"),
             (std::vector<std::vector<std::string>>{
                 {"Customers", "CustomerID", "ID"}, {"Orders", "CustomerID", "OrderID"}, {"Orders", "Qty", "Qty"}}));
-  EXPECT_EQ(r.Rows("SELECT \"unique\", origin FROM pragma_index_list('Lines')"),
-            (std::vector<std::vector<std::string>>{{"1", "pk"}}));
+  EXPECT_EQ(r.Rows("SELECT name, \"unique\", origin FROM pragma_index_list('Lines') ORDER BY origin"),
+            (std::vector<std::vector<std::string>>{{"Lines_ByLine", "0", "c"}, {"sqlite_autoindex_Lines_1", "1", "pk"}}));
+  EXPECT_EQ(r.Rows("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('Lines')"),
+            (std::vector<std::vector<std::string>>{{"Customers", "Order", "ID"}}));
   EXPECT_EQ(r.Rows("SELECT name, \"desc\" FROM pragma_index_xinfo('Customers_ByName') WHERE key"),
             (std::vector<std::vector<std::string>>{{"Name", "1"}, {"ID", "0"}}));
   // The metadata.
@@ -242,7 +247,8 @@ TEST_F(DaoTest, StatementsAndCallsGiveJetResultsAndErrorNumbers) {
   EXPECT_EQ(r.One("SELECT count(*) FROM \"Big orders\""), "0");
   EXPECT_EQ(r.Rows("SELECT \"Name\", \"Ordinal\", \"TableName\", \"ColumnName\", \"ForeignTableName\","
                    " \"ForeignColumnName\" FROM \"MSysJetRelations\" ORDER BY \"Name\", \"Ordinal\""),
-            (std::vector<std::vector<std::string>>{{"OrdersCustomers", "1", "Customers", "ID", "Orders", "CustomerID"},
+            (std::vector<std::vector<std::string>>{{"LinesCustomers", "1", "Customers", "ID", "Lines", "Order"},
+                                                   {"OrdersCustomers", "1", "Customers", "ID", "Orders", "CustomerID"},
                                                    {"R3", "1", "Orders", "OrderID", "Orders", "CustomerID"},
                                                    {"R3", "2", "Orders", "Qty", "Orders", "Qty"}}));
 }
@@ -273,6 +279,14 @@ TEST_F(DaoTest, CreateRefusesAnExistingFileAndReopenKeepsTheCatalog) {
   Reader r(path);
   EXPECT_EQ(r.Rows("SELECT a, b FROM t"), (std::vector<std::vector<std::string>>{{"7", "0"}}));
   EXPECT_EQ(r.One("SELECT \"Value\" FROM \"MSysJetDatabase\" WHERE \"Property\" = 'Version'"), "32");
+  // The catalog as tools read it back.
+  DaoCatalog catalog = ReadDaoCatalog(path);
+  const DaoTable* t = catalog.FindTable(u"T");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->columns.size(), 2u);
+  EXPECT_EQ(t->columns[1].type.type, JetType::YesNo);
+  ASSERT_NE(t->FindIndex(u"I"), nullptr);
+  EXPECT_EQ(t->FindIndex(u"I")->sqliteName, "T_i");
 }
 
 // ---- values -----------------------------------------------------------------------------------------------------
