@@ -331,10 +331,10 @@ TEST_P(Writer, KeysIndexesAndCleanedTableNames) {
   EXPECT_EQ(report.IndexesDropped, 1);
   const auto pkCols = Query(outPath(), "SELECT name FROM pragma_table_info('Orders') WHERE pk > 0");
   EXPECT_EQ(pkCols, (std::vector<std::vector<std::string>>{{"ID"}}));
-  const auto unique = Query(outPath(), "SELECT \"unique\" FROM pragma_index_list('Orders') ORDER BY name");
-  size_t uniques = 0;
-  for (const auto& r : unique) uniques += r[0] == "1";
-  EXPECT_EQ(uniques, 2u) << "the key's own index and the unique Name index";
+  // The unique index on Name stays unique; the one on Flag (repeated values) is a plain index.
+  const auto indexes = Query(outPath(), "SELECT name, \"unique\" FROM pragma_index_list('Orders') "
+                                        "WHERE origin = 'c' ORDER BY name");
+  EXPECT_EQ(indexes, (std::vector<std::vector<std::string>>{{"Orders_Flag", "0"}, {"Orders_Name idx", "1"}}));
   EXPECT_EQ(Query(outPath(), "SELECT count(*) FROM Orders")[0][0], "7");
 
   // MSys names are prefixed; a second table of a taken name gets the counter.
