@@ -142,6 +142,13 @@ class CRecoveryFrame : public CMainFrameBase {
   // Frees the page scan's definition pages (the engine's list too when it is the same block).
   void ReleaseDefinitionPages();
   void InsertTableNodes();
+  // Appends the definitions with live rows that no catalog row names as "Table %d"; returns how many.
+  int ListUnnamedDefinitions();
+  // True when the table of this definition page has a row not marked deleted.
+  bool HasLiveRows(int tdefPage);
+  // The duplicate test of the entry just appended to the table list: the same name and id listed already drops
+  // it (false); a name another id holds gets "_Copy" until it is free.
+  bool KeepLastUnlessDuplicate();
   // Definition pages the catalog on page 2 names as system objects.
   std::unordered_set<int> CatalogSystemPages();
   HTREEITEM InsertNode(const CString& text, HTREEITEM parent);
@@ -159,6 +166,8 @@ class CRecoveryFrame : public CMainFrameBase {
   std::unordered_map<CString, size_t> m_nameIndex;
   // Definition pages the catalog on page 2 names as hidden system objects.
   std::unordered_set<int> m_systemIds;
+  // Every id a catalog row of this listing names, live or deleted, listed or not.
+  std::unordered_set<int> m_namedIds;
   // Data columns the row list shows for the loaded table (the deleted mark goes after them).
   int m_shownColumns = 0;
 };

@@ -43,6 +43,9 @@ inline constexpr const char16_t* kTextCannotOpenSource = u"The selected file cou
 inline constexpr const char16_t* kTextScanningDefinitions = u"Currently scanning data definition pages...";
 inline constexpr const char16_t* kTextSearchingTables = u"Searching for Tables...";
 inline constexpr const char16_t* kTextListingTables = u"Listing tables...";
+// The standard listing's count of table definitions with rows that no catalog row names ("%d").
+inline constexpr const char* kTextUnnamedDefinitions =
+    "Tables found without a catalog entry, listed as \"Table <page>\": %d";
 inline constexpr const char16_t* kNodeTables = u"Tables";
 inline constexpr const char16_t* kNodeIndexes = u"INDEXES";
 inline constexpr const char16_t* kNodeQueries = u"QUERIES";

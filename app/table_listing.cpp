@@ -12,6 +12,14 @@ namespace {
 
 constexpr int kCatalogPage = 2;
 
+// System objects carry the Flags bits 0x80000002 (the hidden tables of newer files have other names than "MSys").
+// Where the Flags value cannot be read, a name starting with "MSys" tells. A table such as MSysCompactError,
+// which Access writes without those bits and shows like any other table, is a user table.
+bool IsSystemObject(const CString& name, CString flags) {
+  if (!flags.Trim().IsEmpty()) return (static_cast<uint32_t>(DecimalValue(flags)) & 0x80000002u) != 0;
+  return name.Left(4) == u"MSys";
+}
+
 }  // namespace
 
 CString* CRecoveryFrame::GetCellText(CString* out, int column, CellValue* row, int page) {
@@ -35,15 +43,17 @@ void CRecoveryFrame::TakeInCatalogRow(CellValue* cells, int nameColumn, int idCo
                                       int flagsColumn, bool fromCandidate) {
   MdbParent* e = Engine;
   // A catalog row marked deleted names an object that is gone: only shown when deleted records are asked for.
+  // Its id still counts as named: the definition of a dropped table is no table the catalog lost.
+  const int page = e->CurrentPage;
+  CString text;
+  const int id = DecimalValue(*GetCellText(&text, idColumn, cells, page));
+  m_namedIds.insert(id & 0x00FFFFFF);
   if (cells[0].IsDeleted && !ShowDeleted()) {
     e->FreeRow(cells);
     return;
   }
   ++CatalogCount;
   SetProgressPos(CatalogCount + 1);
-  const int page = e->CurrentPage;
-  CString text;
-  const int id = DecimalValue(*GetCellText(&text, idColumn, cells, page));
   CatalogIds.resize(static_cast<size_t>(CatalogCount) + 1);
   CatalogIds[static_cast<size_t>(CatalogCount)] = id;
   CString name;
@@ -53,14 +63,9 @@ void CRecoveryFrame::TakeInCatalogRow(CellValue* cells, int nameColumn, int idCo
   e->ReadPage(e->CurrentPage);
   TableNames.push_back(name);
   TableList.push_back({id, name});
-  // System objects: the "MSys" names, and the objects whose Flags carry the system bits 0x80000002 (the hidden
-  // tables of newer files have other names).
-  bool system = name.Left(4) == u"MSys";
-  if (flagsColumn >= 0) {
-    CString flags;
-    GetCellText(&flags, flagsColumn, cells, page);
-    if (!flags.Trim().IsEmpty() && (static_cast<uint32_t>(DecimalValue(flags)) & 0x80000002u) != 0) system = true;
-  }
+  CString flags;
+  if (flagsColumn >= 0) GetCellText(&flags, flagsColumn, cells, page);
+  const bool system = IsSystemObject(name, flags);
   // Only local tables (Type 1) are tables: a linked table's or a resource's id may name a definition page too.
   bool localTable = true;
   if (typeColumn >= 0) {
@@ -69,8 +74,8 @@ void CRecoveryFrame::TakeInCatalogRow(CellValue* cells, int nameColumn, int idCo
     if (!type.Trim().IsEmpty()) localTable = (DecimalValue(type) & 0x7F) == 1;
   }
   const int found = CatalogIds[static_cast<size_t>(CatalogCount)];
-  if (system && name == u"MSysQueries" && (fromCandidate || MSysQueriesId < 1)) MSysQueriesId = found;
-  if (system && name == u"MSysRelationships" && (fromCandidate || MSysRelationshipsId < 1)) MSysRelationshipsId = found;
+  if (name == u"MSysQueries" && (fromCandidate || MSysQueriesId < 1)) MSysQueriesId = found;
+  if (name == u"MSysRelationships" && (fromCandidate || MSysRelationshipsId < 1)) MSysRelationshipsId = found;
   e->FreeRow(cells);
 
   auto dropLast = [this] {
@@ -86,22 +91,63 @@ void CRecoveryFrame::TakeInCatalogRow(CellValue* cells, int nameColumn, int idCo
     dropLast();
     return;
   }
-  // Duplicates: the same name and id is one table (the row goes); the same name with another id is another
+  KeepLastUnlessDuplicate();
+}
+
+bool CRecoveryFrame::KeepLastUnlessDuplicate() {
+  // Duplicates: the same name and id is one table (the entry goes); the same name with another id is another
   // table, whose name gets "_Copy" until it is free.
   const size_t last = TableNames.size() - 1;
   for (;;) {
     auto it = m_nameIndex.find(TableNames[last]);
     if (it == m_nameIndex.end()) {
       m_nameIndex.emplace(TableNames[last], last);
-      return;
+      return true;
     }
     if (CatalogIds[it->second] == CatalogIds[last]) {
-      dropLast();
-      return;
+      CatalogIds.pop_back();
+      --CatalogCount;
+      TableNames.pop_back();
+      TableList.pop_back();
+      return false;
     }
     TableNames[last] += u"_Copy";
     TableList[last].Name = TableNames[last];
   }
+}
+
+bool CRecoveryFrame::HasLiveRows(int tdefPage) {
+  MdbParent* e = Engine;
+  if (!LoadTableDef(tdefPage)) return false;
+  for (LONGLONG ordinal = 1; !StopRequested.load() && e->NextDataPage(tdefPage, ordinal); ++ordinal) {
+    for (int row = 0; row < e->RowsOnPage; ++row) {
+      CellValue* cells = e->CrackRowAt(row);
+      const bool live = cells && !cells[0].IsDeleted;
+      e->FreeRow(cells);
+      if (live) return true;
+    }
+  }
+  return false;
+}
+
+int CRecoveryFrame::ListUnnamedDefinitions() {
+  MdbParent* e = Engine;
+  // Definitions that own data pages, as the page scan found them.
+  const std::unordered_set<int> owners(e->PageOwners.begin(), e->PageOwners.end());
+  int added = 0;
+  for (int i = 0; DefinitionPages && i < e->TdefPageCount && !StopRequested.load(); ++i) {
+    const int page = DefinitionPages[i];
+    if (page == kCatalogPage || !owners.count(page) || m_namedIds.count(page) || !HasLiveRows(page)) continue;
+    CString name;
+    name.Format("Table %d", page);
+    ++CatalogCount;
+    CatalogIds.resize(static_cast<size_t>(CatalogCount) + 1);
+    CatalogIds[static_cast<size_t>(CatalogCount)] = page;
+    TableNames.push_back(name);
+    TableList.push_back({page, name});
+    if (KeepLastUnlessDuplicate()) ++added;
+  }
+  return added;
 }
 
 std::unordered_set<int> CRecoveryFrame::CatalogSystemPages() {
@@ -123,9 +169,11 @@ std::unordered_set<int> CRecoveryFrame::CatalogSystemPages() {
       if (!cells) continue;
       const int page = e->CurrentPage;
       const int id = DecimalValue(*GetCellText(&text, idColumn, cells, page));
-      bool system = GetCellText(&text, nameColumn, cells, page)->Left(4) == u"MSys";
-      if (flagsColumn >= 0 && !GetCellText(&text, flagsColumn, cells, page)->Trim().IsEmpty())
-        system = system || (static_cast<uint32_t>(DecimalValue(text)) & 0x80000002u) != 0;
+      m_namedIds.insert(id & 0x00FFFFFF);
+      CString name, flags;
+      GetCellText(&name, nameColumn, cells, page);
+      if (flagsColumn >= 0) GetCellText(&flags, flagsColumn, cells, page);
+      const bool system = IsSystemObject(name, flags);
       e->FreeRow(cells);
       if (system) pages.insert(id);
     }
@@ -139,6 +187,7 @@ BOOL CRecoveryFrame::ScanDefinitionPages() {
   TableNames.clear();
   m_nameIndex.clear();
   m_systemIds.clear();
+  m_namedIds.clear();
   CatalogCount = -1;
   CatalogIds.clear();
   if (!e) return FALSE;
@@ -219,6 +268,14 @@ BOOL CRecoveryFrame::ListTables() {
     TableNames.resize(kept);
     CatalogIds.resize(kept);
     CatalogCount = static_cast<int>(kept) - 1;
+  }
+
+  // Definitions with rows whose catalog rows are lost (a cut or overwritten catalog page) follow the named tables.
+  const int unnamed = ListUnnamedDefinitions();
+  if (unnamed > 0) {
+    CString line;
+    line.Format(kTextUnnamedDefinitions, unnamed);
+    AddLogRow(line);
   }
 
   // Index pass: every listed table's definition once, in page order.

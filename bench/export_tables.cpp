@@ -1,5 +1,6 @@
-// export_tables: opens a database through the engine, scans it, lists its tables and exports each one as CSV
-// (or TSV) into the export folder beside the file. A benchmark of the whole read path and a harness for tests.
+// export_tables: runs the application's recovery without a display (open, page scan, the standard or advanced
+// table listing) and exports each listed table as CSV (or TSV) into the export folder beside the file. A
+// benchmark of the whole read path and a harness for tests.
 //
 //   export_tables [--tsv] [--advanced] [--deleted] [--scan-only] [--format auto|jet3|jet4] DATABASE
 //
@@ -10,12 +11,9 @@
 #include <memory>
 #include <string>
 
-#ifdef VARAZI_WITH_WORKFLOW
 #include "app/headless_recovery.h"
-#endif
 #include "engine/catalog.h"
 #include "engine/format_probe.h"
-#include "platform/frame_core.h"
 
 namespace {
 
@@ -57,11 +55,18 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const CString dbPath(path);
   CString error;
-  MdbParent* engine = nullptr;
-  std::vector<CatalogTable> tables;
-  CMainFrameCore frame;
-  frame.ShowDeletedRecords = deleted ? 1 : 0;
-#ifdef VARAZI_WITH_WORKFLOW
+  if (scanOnly) {
+    std::unique_ptr<MdbParent, void (*)(MdbParent*)> engine(OpenAndScan(dbPath, version, &error), CloseEngine);
+    if (!engine) {
+      std::fprintf(stderr, "export_tables: %s: %s\n", path, error.ToUtf8().c_str());
+      return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("pages %llu, definition pages %d, seconds %.3f\n", static_cast<unsigned long long>(engine->PageCount),
+                engine->TdefPageCount, seconds);
+    return 0;
+  }
+
   // The application's own run, without a display: its standard or advanced listing.
   RecoverySettings settings;
   settings.Path = dbPath;
@@ -74,38 +79,16 @@ int main(int argc, char** argv) {
   }
   settings.VersionChoice = chosen == JetVersion::Jet3 ? 1 : chosen == JetVersion::Jet4 ? 2 : 0;
   settings.ShowDeletedRecords = deleted;
-  std::unique_ptr<CHeadlessRecovery> run;
-  if (!scanOnly) {
-    run = RunHeadlessRecovery(settings, &error);
-    if (!run || !run->Engine) {
-      std::fprintf(stderr, "export_tables: %s: %s\n", path, error.ToUtf8().c_str());
-      return 1;
-    }
-    engine = run->Engine;
-    for (const TableEntry& t : run->TableList) tables.push_back({t.TdefPage, t.Name, false});
+  std::unique_ptr<CHeadlessRecovery> run = RunHeadlessRecovery(settings, &error);
+  if (!run || !run->Engine) {
+    std::fprintf(stderr, "export_tables: %s: %s\n", path, error.ToUtf8().c_str());
+    return 1;
   }
-#endif
-  std::unique_ptr<MdbParent, void (*)(MdbParent*)> own(nullptr, CloseEngine);
-  if (!engine) {
-    own.reset(OpenAndScan(dbPath, version, &error));
-    if (!own) {
-      std::fprintf(stderr, "export_tables: %s: %s\n", path, error.ToUtf8().c_str());
-      return 1;
-    }
-    engine = own.get();
-    frame.FileVersion = engine->IsJet3() ? 3 : 4;
-    engine->Frame = &frame;
-    if (!scanOnly) tables = advanced ? ListDefinitionPages(*engine) : ListCatalogTables(*engine, true);
-  }
-  if (scanOnly) {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("pages %llu, definition pages %d, seconds %.3f\n", static_cast<unsigned long long>(engine->PageCount),
-                engine->TdefPageCount, seconds);
-    return 0;
-  }
+  MdbParent* engine = run->Engine;
+  const std::vector<TableEntry> tables = run->TableList;
   unsigned long long totalRows = 0;
   int failed = 0;
-  for (const CatalogTable& t : tables) {
+  for (const TableEntry& t : tables) {
     bool ok = false;
     try {
       ok = engine->ExportTable(t.TdefPage, t.Name, tsv ? 1 : 0, dbPath);

@@ -12,6 +12,7 @@
 #include <wx/evtloop.h>
 
 #include "app/app_state.h"
+#include "app/headless_recovery.h"
 #include "app/wx/main_frame.h"
 #include "app/wx/ui_dispatcher_wx.h"
 #include "engine/catalog.h"
@@ -66,28 +67,29 @@ int main(int argc, char** argv) {
   }
   const CString path(argv[1]);
 
-  // Headless: the engine exports the biggest table.
+  // Headless: the application's run lists the tables; the biggest one is viewed and exported.
   CString error;
-  std::unique_ptr<MdbParent, void (*)(MdbParent*)> engine(OpenAndScan(path, JetVersion::Unknown, &error), CloseEngine);
-  if (!engine) {
-    std::fprintf(stderr, "row_view: %s\n", error.ToUtf8().c_str());
-    return 1;
-  }
-  CMainFrameCore core;
-  core.FileVersion = engine->IsJet3() ? 3 : 4;
-  engine->Frame = &core;
-  CatalogTable biggest;
-  ULONGLONG most = 0;
-  // The scan's engine goes before the window's run; the export reopens the file afterwards.
-  for (const CatalogTable& t : ListCatalogTables(*engine, false)) {
-    const ULONGLONG rows = engine->CountRows(t.TdefPage);
-    if (rows >= most) {
-      most = rows;
-      biggest = t;
+  TableEntry biggest;
+  {
+    RecoverySettings settings;
+    settings.Path = path;
+    std::unique_ptr<CHeadlessRecovery> run = RunHeadlessRecovery(settings, &error);
+    if (!run) {
+      std::fprintf(stderr, "row_view: %s\n", error.ToUtf8().c_str());
+      return 1;
+    }
+    ULONGLONG most = 0;
+    for (const TableEntry& t : run->TableList) {
+      const ULONGLONG rows = run->Engine->CountRows(t.TdefPage);
+      if (rows >= most) {
+        most = rows;
+        biggest = t;
+      }
     }
   }
-
-  engine.reset();
+  // The scan's engine goes before the window's run; the export reopens the file afterwards.
+  CMainFrameCore core;
+  std::unique_ptr<MdbParent, void (*)(MdbParent*)> engine(nullptr, CloseEngine);
 
   // With the window: scan, then a click on the table's node until its rows are all in the list.
   wxApp::SetInstance(new BenchApp());

@@ -92,6 +92,24 @@ CString FixedText(double v) {
   return CString::FromAscii(buf, static_cast<size_t>(r.ptr - buf));
 }
 
+// Export and insertion text of a Single or Double: the "%f" text when it reads back as the same value (the same
+// float for a Single), otherwise the fewest decimals that read back exactly, still in fixed notation. NaN and
+// infinity keep the "%f" text.
+template <typename F>
+CString ExactFixedText(F v) {
+  const CString six = FixedText(static_cast<double>(v));
+  if (!std::isfinite(v)) return six;
+  const std::string ascii = six.ToUtf8();
+  F back{};
+  const auto read = std::from_chars(ascii.data(), ascii.data() + ascii.size(), back);
+  if (read.ec == std::errc() && std::memcmp(&back, &v, sizeof v) == 0) return six;
+  // The shortest fixed text that reads back: at most 309 integer digits, or 325 decimals for the smallest double.
+  char buf[512];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec != std::errc()) return six;
+  return CString::FromAscii(buf, static_cast<size_t>(r.ptr - buf));
+}
+
 template <typename T>
 T ReadLittle(const BYTE* p) {
   T v;
@@ -127,10 +145,17 @@ bool RenderKnownType(MdbParent& engine, CString& out, int type, int column, Cell
       if (value && length == 8) engine.FormatCurrency(out, cells, column);
       return true;
     case 6:  // Single
-      if (value && length == 4) out = FixedText(static_cast<double>(ReadLittle<float>(cell.Data)));
+      // Display shows six decimals; the export and the new database keep every digit.
+      if (value && length == 4) {
+        const float v = ReadLittle<float>(cell.Data);
+        out = mode == 1 || mode == 2 ? ExactFixedText(v) : FixedText(static_cast<double>(v));
+      }
       return true;
     case 7:  // Double
-      if (value && length == 8) out = FixedText(ReadLittle<double>(cell.Data));
+      if (value && length == 8) {
+        const double v = ReadLittle<double>(cell.Data);
+        out = mode == 1 || mode == 2 ? ExactFixedText(v) : FixedText(v);
+      }
       return true;
     case 8:  // Date/Time
       if (value && length == 8) engine.FormatDate(out, cells, column);

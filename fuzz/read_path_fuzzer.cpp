@@ -1,16 +1,20 @@
-// Fuzz target of the whole read path: format detection, the page scan under both engines, the catalog, every
-// table definition with its indexes, and every row of every table rendered for display and for insertion.
+// Fuzz target of the whole read path: format detection, then the application's run without a display under both
+// engines (page scan, the table listing with the catalog and its indexes, queries, relationships), and every row
+// of every table definition rendered for display and for insertion.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
-#include "engine/catalog.h"
+#include "app/app_state.h"
+#include "app/headless_recovery.h"
 #include "engine/format_probe.h"
-#include "platform/frame_core.h"
+#include "engine/mdb_parent.h"
 
 namespace {
 
@@ -23,26 +27,28 @@ std::string InputPath() {
   return std::string(dir) + "/read_path_fuzz_" + std::to_string(getpid()) + ".mdb";
 }
 
-void ReadEverything(MdbParent& e) {
-  CMainFrameCore frame;
-  e.Frame = &frame;
-  ListCatalogTables(e, true);
-  std::vector<CatalogTable> tables = ListDefinitionPages(e);
+// Every row of every definition page the scan found (the listed tables among them), rendered for display and
+// for insertion, after the run's own listing has read the catalog, the indexes, queries and relationships.
+void ReadEverything(CHeadlessRecovery& run) {
+  MdbParent& e = *run.Engine;
+  std::vector<int> pages;
+  for (const TableEntry& t : run.TableList) pages.push_back(t.TdefPage);
+  for (int i = 0; run.DefinitionPages && i < e.TdefPageCount; ++i) pages.push_back(run.DefinitionPages[i]);
   // READ_PATH_FUZZ_NO_INDEXES=1 leaves the index sections out, to explore past a finding in them.
   static const bool indexes = std::getenv("READ_PATH_FUZZ_NO_INDEXES") == nullptr;
   if (indexes) {
     e.ReadIndexes = 1;
     e.Indexes.clear();
-    for (const CatalogTable& t : tables) e.ReadTableDef(t.TdefPage);
+    for (int page : pages) e.ReadTableDef(page);
     e.ReadIndexes = 0;
   }
   int rows = 0, done = 0;
   CString text;
-  for (const CatalogTable& t : tables) {
+  for (int page : pages) {
     if (++done > kMaxTables || rows > kMaxRows) break;
-    if (!e.ReadTableDef(t.TdefPage)) continue;
+    if (!e.ReadTableDef(page)) continue;
     const int columns = e.ColumnCount();
-    for (LONGLONG n = 1; rows <= kMaxRows && e.NextDataPage(t.TdefPage, n); ++n) {
+    for (LONGLONG n = 1; rows <= kMaxRows && e.NextDataPage(page, n); ++n) {
       for (int r = 0; r < e.RowsOnPage && rows <= kMaxRows; ++r, ++rows) {
         // Display text of every value (which releases the values' bytes), then the insertion text of a
         // second copy of the row (which loads OLE objects whole).
@@ -70,11 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFile probe;
     if (probe.Open(file, CFile::modeRead)) DetectFormat(probe);
   }
-  for (JetVersion version : {JetVersion::Jet3, JetVersion::Jet4}) {
-    MdbParent* engine = OpenAndScan(file, version, nullptr);
-    if (!engine) continue;
-    ReadEverything(*engine);
-    CloseEngine(engine);
+  // The application's run without a display, under each engine in turn, with its standard listing (system
+  // tables and deleted rows shown, so that every catalog row is taken in).
+  for (int versionChoice : {1, 2}) {
+    GetApp().SetRunning(0);
+    RecoverySettings settings;
+    settings.Path = file;
+    settings.VersionChoice = versionChoice;
+    settings.ShowSystemTables = true;
+    settings.ShowDeletedRecords = true;
+    std::unique_ptr<CHeadlessRecovery> run = RunHeadlessRecovery(settings, nullptr);
+    if (run && run->Engine) ReadEverything(*run);
   }
   std::remove(path.c_str());
   return 0;

@@ -7,23 +7,22 @@
 #include <set>
 #include <sstream>
 
-#include "engine/catalog.h"
-#include "engine/format_probe.h"
 #include "tests/engine/corpus_util.h"
 
 using namespace fixture;
 
 namespace {
 
-using EnginePtr = std::unique_ptr<MdbParent, void (*)(MdbParent*)>;
+using RunPtr = std::unique_ptr<CHeadlessRecovery>;
 
-EnginePtr Open(const corpus::Entry& entry) {
+// The file's recovery run (its engine stays open for the test's own reads).
+RunPtr Open(const corpus::Entry& entry) {
   CString error;
   const std::string copy = corpus::CopyOf(entry.Db());
-  EnginePtr e(OpenAndScan(CString(copy.c_str()), JetVersion::Unknown, &error), CloseEngine);
+  RunPtr run = corpus::Recover(copy, 1, &error);
   std::filesystem::remove(copy);
-  EXPECT_TRUE(e) << error.ToUtf8();
-  return e;
+  EXPECT_TRUE(run && run->Engine) << error.ToUtf8();
+  return run && run->Engine ? std::move(run) : nullptr;
 }
 
 // A column name as the engine cleans names read from a definition.
@@ -51,9 +50,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::map<std::string, int> TablePages(MdbParent& e) {
+std::map<std::string, int> TablePages(const CHeadlessRecovery& run) {
   std::map<std::string, int> pages;
-  for (const CatalogTable& t : ListCatalogTables(e, false)) pages.emplace(t.Name.ToUtf8(), t.TdefPage);
+  for (const TableEntry& t : run.TableList) pages.emplace(t.Name.ToUtf8(), t.TdefPage);
   return pages;
 }
 
@@ -62,10 +61,11 @@ TEST(Corpus, CatalogListsEveryTableWithItsColumns) {
   int files = 0;
   for (const corpus::Entry& entry : corpus::WithTables()) {
     SCOPED_TRACE(entry.path);
-    EnginePtr e = Open(entry);
-    if (!e) continue;
+    RunPtr run = Open(entry);
+    if (!run) continue;
+    MdbParent* e = run->Engine;
     ++files;
-    const auto pages = TablePages(*e);
+    const auto pages = TablePages(*run);
     for (const std::string& table : entry.tables) {
       SCOPED_TRACE(table);
       auto it = pages.find(table);
@@ -128,9 +128,10 @@ TEST(Corpus, ColumnTypesMatchTheSchema) {
           }
       }
     }
-    EnginePtr e = Open(entry);
-    if (!e) continue;
-    for (const auto& [name, page] : TablePages(*e)) {
+    RunPtr run = Open(entry);
+    if (!run) continue;
+    MdbParent* e = run->Engine;
+    for (const auto& [name, page] : TablePages(*run)) {
       auto it = schema.find(Lower(name));
       if (it == schema.end() || !e->ReadTableDef(page)) continue;
       SCOPED_TRACE(name);
@@ -153,11 +154,10 @@ TEST(Corpus, ExportWritesEveryLiveRow) {
   const CString dbPath(dir.File("Export.mdb").c_str());
   for (const corpus::Entry& entry : corpus::WithTables()) {
     SCOPED_TRACE(entry.path);
-    EnginePtr e = Open(entry);
-    if (!e) continue;
-    CMainFrameCore frame;
-    e->Frame = &frame;
-    const auto pages = TablePages(*e);
+    RunPtr run = Open(entry);
+    if (!run) continue;
+    MdbParent* e = run->Engine;
+    const auto pages = TablePages(*run);
     for (const std::string& table : entry.tables) {
       SCOPED_TRACE(table);
       auto it = pages.find(table);
@@ -185,9 +185,10 @@ TEST(Corpus, MemoValuesComeBackWhole) {
   for (const corpus::Entry& entry : corpus::WithTables()) {
     if (entry.features.find("memo") == std::string::npos) continue;
     SCOPED_TRACE(entry.path);
-    EnginePtr e = Open(entry);
-    if (!e) continue;
-    const auto pages = TablePages(*e);
+    RunPtr run = Open(entry);
+    if (!run) continue;
+    MdbParent* e = run->Engine;
+    const auto pages = TablePages(*run);
     for (const std::string& table : entry.tables) {
       auto it = pages.find(table);
       if (it == pages.end()) continue;
@@ -227,9 +228,10 @@ TEST(Corpus, OleValuesComeBackByteForByte) {
     const corpus::Entry* entry = corpus::Find(path);
     if (!entry) continue;
     SCOPED_TRACE(path);
-    EnginePtr e = Open(*entry);
-    if (!e) continue;
-    const auto pages = TablePages(*e);
+    RunPtr run = Open(*entry);
+    if (!run) continue;
+    MdbParent* e = run->Engine;
+    const auto pages = TablePages(*run);
     for (const std::string& table : entry->tables) {
       auto it = pages.find(table);
       if (it == pages.end() || !e->ReadTableDef(it->second)) continue;
@@ -313,9 +315,10 @@ TEST(Corpus, IndexFlagsMatchTheSchema) {
         unique.insert({table, quotedList(line.substr(paren))});
       }
     }
-    EnginePtr e = Open(*entry);
-    if (!e) continue;
-    const auto pages = TablePages(*e);
+    RunPtr run = Open(*entry);
+    if (!run) continue;
+    MdbParent* e = run->Engine;
+    const auto pages = TablePages(*run);
     e->ReadIndexes = 1;
     for (const auto& [table, page] : pages) {
       SCOPED_TRACE(table);

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/headless_recovery.h"
+#include "engine/format_probe.h"
 #include "tests/corpus_common.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -101,6 +104,23 @@ inline std::string CopyOf(const std::filesystem::path& file) {
   const std::string path = dir.File("copy" + std::to_string(counter++));
   CopyWritable(file, path);
   return path;
+}
+
+// The application's run over the file at path without a display: its one table listing (standard or advanced
+// mode, user tables only) and the engine it leaves open. The format is told as export_tables tells it, from the
+// page layout too, so a damaged header still opens. Null when the file cannot be opened.
+inline std::unique_ptr<CHeadlessRecovery> Recover(const std::string& path, int mode = 1, CString* error = nullptr) {
+  GetApp().SetRunning(0);
+  RecoverySettings settings;
+  settings.Path = CString(path.c_str());
+  settings.RecoveryMode = mode;
+  CFile probe;
+  if (probe.Open(settings.Path, CFile::modeRead)) {
+    const JetVersion version = DetectFormat(probe);
+    settings.VersionChoice = version == JetVersion::Jet3 ? 1 : version == JetVersion::Jet4 ? 2 : 0;
+  }
+  probe.Close();
+  return RunHeadlessRecovery(settings, error);
 }
 
 inline const Entry* Find(const std::string& path) {

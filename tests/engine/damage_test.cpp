@@ -12,15 +12,11 @@
 #include <set>
 #include <thread>
 
-#include "engine/catalog.h"
-#include "engine/format_probe.h"
 #include "tests/engine/corpus_util.h"
 
 using namespace fixture;
 
 namespace {
-
-using EnginePtr = std::unique_ptr<MdbParent, void (*)(MdbParent*)>;
 
 // Ends the process when a test body runs longer than it may (a hang in the engine).
 class Watchdog {
@@ -63,22 +59,22 @@ const char* kFiles[] = {
 struct Intact {
   bool jet3 = false;
   int pageSize = 0;
-  std::vector<CatalogTable> tables;
+  std::vector<TableEntry> tables;
   std::map<int, std::map<int, int>> rowsByPage;  // table -> page -> live rows
   std::map<int, std::set<int>> definitionPages;  // table -> its definition chain
 };
 
 Intact Survey(const std::string& path) {
   Intact x;
-  CString error;
   const std::string copy = corpus::CopyOf(path);
-  EnginePtr e(OpenAndScan(CString(copy.c_str()), JetVersion::Unknown, &error), CloseEngine);
+  std::unique_ptr<CHeadlessRecovery> run = corpus::Recover(copy);
   std::filesystem::remove(copy);
-  if (!e) return x;
+  if (!run) return x;
+  MdbParent* e = run->Engine;
   x.jet3 = e->IsJet3();
   x.pageSize = e->PageSize();
-  x.tables = ListCatalogTables(*e, false);
-  for (const CatalogTable& t : x.tables) {
+  x.tables = run->TableList;
+  for (const TableEntry& t : x.tables) {
     std::set<int>& chain = x.definitionPages[t.TdefPage];
     for (int p = t.TdefPage; p > 0 && chain.insert(p).second && e->ReadPage(p) && e->PageBuffer[0] == 2;) {
       DWORD next;
@@ -98,25 +94,25 @@ Intact Survey(const std::string& path) {
   return x;
 }
 
-// Runs the whole read path over a damaged copy; returns the rows each table's export wrote (by definition page).
+// Runs the whole read path over a damaged copy: the application's run with its standard listing, then the export
+// of every listed table and of every other definition page. Returns the rows each export wrote (by definition
+// page).
 std::map<int, ULONGLONG> ReadDamaged(const std::string& path, const TempDir& dir,
-                                     std::vector<CatalogTable>* listed = nullptr) {
+                                     std::vector<TableEntry>* listed = nullptr) {
   std::map<int, ULONGLONG> rows;
-  CString error;
-  EnginePtr e(OpenAndScan(CString(path.c_str()), JetVersion::Unknown, &error), CloseEngine);
-  if (!e) return rows;
-  CMainFrameCore frame;
-  e->Frame = &frame;
-  std::vector<CatalogTable> tables = ListCatalogTables(*e, true);
+  std::unique_ptr<CHeadlessRecovery> run = corpus::Recover(path);
+  if (!run) return rows;
+  MdbParent* e = run->Engine;
+  std::vector<TableEntry> tables = run->TableList;
   if (listed) *listed = tables;
   e->ReadIndexes = 1;
-  for (const CatalogTable& t : ListDefinitionPages(*e)) {
-    e->ReadTableDef(t.TdefPage);
-    tables.push_back(t);
+  for (int i = 0; run->DefinitionPages && i < e->TdefPageCount; ++i) {
+    e->ReadTableDef(run->DefinitionPages[i]);
+    tables.push_back({run->DefinitionPages[i], CString(u"t")});
   }
   e->ReadIndexes = 0;
   const CString dbPath(dir.File("Damaged.mdb").c_str());
-  for (const CatalogTable& t : tables) {
+  for (const TableEntry& t : tables) {
     if (rows.count(t.TdefPage)) continue;
     try {
       if (e->ExportTable(t.TdefPage, CString(u"t"), 0, dbPath)) rows[t.TdefPage] = e->ExportedRowCount();
@@ -131,7 +127,7 @@ std::map<int, ULONGLONG> ReadDamaged(const std::string& path, const TempDir& dir
 // Rows an export must still find on a damaged copy: those on pages the damage left alone, of tables whose
 // definition chain it left alone.
 void ExpectUndamagedRows(const Intact& x, const std::set<int>& damaged, const std::map<int, ULONGLONG>& got) {
-  for (const CatalogTable& t : x.tables) {
+  for (const TableEntry& t : x.tables) {
     bool touched = false;
     for (int p : x.definitionPages.at(t.TdefPage)) touched |= damaged.count(p) > 0;
     if (touched || !x.rowsByPage.count(t.TdefPage)) continue;
@@ -205,11 +201,11 @@ TEST_P(Damage, ZeroedCatalogDefinition) {
   Watchdog dog(60);
   Bytes b = source;
   ZeroPage(b, 2);
-  std::vector<CatalogTable> listed;
+  std::vector<TableEntry> listed;
   const auto got = ReadDamaged(Save(b, "catalog"), dir, &listed);
   std::set<int> found;
-  for (const CatalogTable& t : listed) found.insert(t.TdefPage);
-  for (const CatalogTable& t : intact.tables) {
+  for (const TableEntry& t : listed) found.insert(t.TdefPage);
+  for (const TableEntry& t : intact.tables) {
     // A table with rows is listed by name or as "Table %d" (an empty one owns no page to be found by).
     if (!intact.rowsByPage.count(t.TdefPage)) continue;
     EXPECT_TRUE(found.count(t.TdefPage)) << t.Name.ToUtf8() << " (page " << t.TdefPage << ") is not listed";

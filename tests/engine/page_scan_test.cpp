@@ -6,7 +6,7 @@
 
 #include "engine/catalog.h"
 #include "engine/format_probe.h"
-#include "tests/corpus_common.h"
+#include "tests/engine/corpus_util.h"
 #include "tests/engine/engine_fixture.h"
 
 using namespace fixture;
@@ -147,8 +147,9 @@ TEST(EncodedCorpusFiles, EveryPageDecodesAndTheTableReads) {
     const std::string path = dir.File("copy");
     corpus::CopyWritable(corpus / "db" / "jackcessencrypt" / name, path);
     CString error;
-    MdbParent* e = OpenAndScan(CString(path.c_str()), JetVersion::Unknown, &error);
-    ASSERT_NE(e, nullptr) << error.ToUtf8();
+    std::unique_ptr<CHeadlessRecovery> run = corpus::Recover(path, 1, &error);
+    ASSERT_TRUE(run && run->Engine) << error.ToUtf8();
+    MdbParent* e = run->Engine;
     EXPECT_NE(e->PageKey, 0u);
     int data = 0, defs = 0;
     for (int p = 1; p < static_cast<int>(e->PageCount); ++p) {
@@ -163,13 +164,11 @@ TEST(EncodedCorpusFiles, EveryPageDecodesAndTheTableReads) {
     }
     EXPECT_GT(data, 0);
     EXPECT_GT(defs, 1);
-    const std::vector<CatalogTable> tables = ListCatalogTables(*e, false);
-    ASSERT_EQ(tables.size(), 1u);
-    const auto rows = WalkTable(*e, tables[0].TdefPage);
+    ASSERT_EQ(run->TableList.size(), 1u);
+    const auto rows = WalkTable(*e, run->TableList[0].TdefPage);
     int live = 0;
     for (const auto& r : rows) live += !r.deleted;
     EXPECT_EQ(live, 2);
-    CloseEngine(e);
   }
 #endif
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,61 @@ TEST(ValueText, NumbersBinaryAndCurrencyRenderAlikeInBothEngines) {
     } else {
       EXPECT_EQ(t3.size(), 2u + 2 * c.bytes.size());
       EXPECT_EQ(t3, t4);
+    }
+  }
+}
+
+// Single and Double: display keeps printf's six decimals; export (2) and insertion (1) keep that text only when it
+// reads back as the same value, else they write the fewest decimals that do, never with an exponent.
+TEST(ValueText, SingleAndDoubleKeepEveryDigitForExportAndInsertion) {
+  auto printfText = [](double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%f", v);
+    return std::string(buf);
+  };
+  struct Case {
+    BYTE type;
+    Bytes bytes;
+    std::string display;
+    std::string exact;
+  };
+  const std::vector<Case> cases = {
+      {6, Le<float>(0.1f), "0.100000", "0.100000"},
+      {6, Le<float>(0.1234567f), "0.123457", "0.1234567"},
+      {6, Le<float>(-0.00035134f), "-0.000351", "-0.00035134"},
+      {6, Le<float>(16777216.0f), "16777216.000000", "16777216.000000"},
+      {6, Le<float>(std::numeric_limits<float>::denorm_min()), "0.000000", "0." + std::string(44, '0') + "1"},
+      {7, Le<double>(0.1), "0.100000", "0.100000"},
+      {7, Le<double>(1e-7), "0.000000", "0.0000001"},
+      {7, Le<double>(3.14159265358979), "3.141593", "3.14159265358979"},
+      {7, Le<double>(-2.5e-10), "-0.000000", "-0.00000000025"},
+      {7, Le<double>(1e300), printfText(1e300), printfText(1e300)},
+      {7, Le<double>(-0.0), "-0.000000", "-0.000000"},
+      {7, Le<double>(std::numeric_limits<double>::denorm_min()), "0.000000", "0." + std::string(323, '0') + "5"},
+      {7, Le<double>(std::numeric_limits<double>::quiet_NaN()), printfText(NAN), printfText(NAN)},
+      {7, Le<double>(-std::numeric_limits<double>::infinity()), "-inf", "-inf"},
+      {6, Le<float>(std::numeric_limits<float>::infinity()), "inf", "inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exact.substr(0, 40));
+    for (int mode : {0, 1, 2}) {
+      Jet3Engine e3;
+      OneColumn(e3, c.type);
+      Jet4Engine e4;
+      OneColumn(e4, c.type);
+      const std::string want = mode == 0 ? c.display : c.exact;
+      EXPECT_EQ(Render(e3, c.bytes, mode), want) << "Jet 3, mode " << mode;
+      EXPECT_EQ(Render(e4, c.bytes, mode), want) << "Jet 4, mode " << mode;
+    }
+    // The exact text reads back bit for bit (finite values), in the column's own precision.
+    if (c.exact.find_first_of("ni") != std::string::npos) continue;
+    EXPECT_EQ(c.exact.find_first_of("eE"), std::string::npos);
+    if (c.type == 6) {
+      const float v = std::strtof(c.exact.c_str(), nullptr);
+      EXPECT_EQ(std::memcmp(&v, c.bytes.data(), 4), 0);
+    } else {
+      const double v = std::strtod(c.exact.c_str(), nullptr);
+      EXPECT_EQ(std::memcmp(&v, c.bytes.data(), 8), 0);
     }
   }
 }

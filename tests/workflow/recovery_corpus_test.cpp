@@ -39,8 +39,6 @@ std::vector<std::string> Utf8(const std::vector<CString>& v) {
   return out;
 }
 
-bool IsSystemName(const std::string& name) { return name.rfind("MSys", 0) == 0; }
-
 // The texts of an index node's three lines, by their prefix.
 std::map<std::string, std::string> IndexLines(CHeadlessRecovery& run, HTREEITEM index) {
   std::map<std::string, std::string> out;
@@ -78,8 +76,8 @@ class WorkflowCorpus : public testing::Test {
 
 }  // namespace
 
-// Standard mode lists exactly the reference's user tables (names starting "MSys" only with the system-table
-// option), and each table's row view shows the reference's rows.
+// Standard mode lists exactly the reference's user tables (system objects by their catalog Flags only with the
+// system-table option) and no table definition more, and each table's row view shows the reference's rows.
 TEST_F(WorkflowCorpus, StandardListingAndRowViewMatchTheReference) {
   int files = 0, tables = 0;
   for (const wfcorpus::File& f : wfcorpus::Readable()) {
@@ -87,9 +85,9 @@ TEST_F(WorkflowCorpus, StandardListingAndRowViewMatchTheReference) {
     auto run = Scan(f, 1, false);
     if (!run) continue;
     ++files;
-    std::set<std::string> expected;
-    for (const std::string& t : f.Tables())
-      if (!IsSystemName(t)) expected.insert(t);
+    // The reference lists MSysCompactError too: Access writes it without the system flags.
+    const std::vector<std::string> reference = f.Tables();
+    const std::set<std::string> expected(reference.begin(), reference.end());
     const std::vector<std::string> listed = Utf8(run->ChildTexts(run->TablesRoot));
     EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), expected);
     EXPECT_EQ(listed.size(), expected.size()) << "a table listed twice";
@@ -204,4 +202,22 @@ TEST_F(WorkflowCorpus, AdvancedModeListsEveryDefinitionPage) {
     EXPECT_EQ(run->FindChild(run->FindChild(nullptr, u"Tables"), u"INDEXES"), nullptr);
     EXPECT_EQ(run->Log[1].ToUtf8(), "Advanced Mode selected to scan the corrupt file.");
   }
+}
+
+// Every file of the corpus is intact: its catalog names every table with rows, so the standard listing takes in
+// no definition as "Table %d" (also on the files the reference cannot read).
+TEST_F(WorkflowCorpus, IntactFilesHaveNoUnnamedTables) {
+  int runs = 0;
+  for (const wfcorpus::File& f : wfcorpus::Files()) {
+    SCOPED_TRACE(f.path);
+    RecoverySettings s;
+    s.Path = CString(wfcorpus::PrivateCopy(f.Db()).c_str());
+    CString error;
+    auto run = RunHeadlessRecovery(s, &error);
+    if (!run) continue;
+    ++runs;
+    for (const CString& line : run->Log) EXPECT_EQ(line.Find(u"without a catalog entry"), -1) << line.ToUtf8();
+    for (const TableEntry& t : run->TableList) EXPECT_NE(t.Name.Left(6).ToUtf8(), "Table ") << t.TdefPage;
+  }
+  EXPECT_GT(runs, 100);
 }

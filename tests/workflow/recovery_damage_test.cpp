@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 
 #include <unistd.h>
@@ -75,6 +77,74 @@ TEST(RecoveryDamage, RunsCompleteOnDamagedCopies) {
         }
       }
     }
+  }
+  std::filesystem::remove(copy);
+}
+
+// A file cut after its tables but within its catalog: the catalog rows that name them are gone, their definitions
+// and data pages are whole. The standard listing lists each such table as "Table <page>", says how many it found
+// so, and its row view shows every row the intact file's view shows.
+TEST(RecoveryDamage, TablesWhoseCatalogRowsAreCutOffAreListedWithTheirRows) {
+  SKIP_WITHOUT_WF_CORPUS();
+  RecordingPrompter prompter;
+  const std::string copy = (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_varazi_cut.mdb")).string();
+  auto scan = [&](const std::vector<char>& bytes) {
+    Write(copy, bytes);
+    GetApp().SetRunning(0);
+    RecoverySettings settings;
+    settings.Path = CString(copy.c_str());
+    auto run = std::make_unique<CHeadlessRecovery>();
+    EXPECT_TRUE(run->Run(settings)) << run->Error.ToUtf8();
+    return run;
+  };
+  // Jet 3 and Jet 4: many tables before the last catalog data page.
+  for (const char* file : {"db/jackcess/V1997/testIndexCodesV1997.mdb", "db/ucanaccess/badDb.accdb"}) {
+    SCOPED_TRACE(file);
+    const std::vector<char> original = Read(wfcorpus::Root() / file);
+    auto intact = scan(original);
+    const MdbParent& e = *intact->Engine;
+    // The cut: the catalog's last data page and everything after it.
+    int cut = 0;
+    for (size_t p = 0; p < e.PageOwners.size(); ++p)
+      if (e.PageOwners[p] == 2) cut = static_cast<int>(p);
+    ASSERT_GT(cut, 2);
+    // The intact file's tables that lie wholly before the cut, with their rows.
+    std::map<int, std::pair<CString, int>> before;  // definition page -> name, rows
+    for (const TableEntry& t : intact->TableList) {
+      bool whole = t.TdefPage < cut;
+      for (size_t p = static_cast<size_t>(cut); p < e.PageOwners.size(); ++p) whole = whole && e.PageOwners[p] != t.TdefPage;
+      if (!whole) continue;
+      intact->Click(intact->FindChild(intact->TablesRoot, t.Name));
+      before[t.TdefPage] = {t.Name, intact->RowListCount()};
+    }
+    const std::vector<char> cutBytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(cut) * e.PageSize());
+    intact.reset();
+
+    auto damaged = scan(cutBytes);
+    const std::vector<CString> log = damaged->Log;  // before the row views add theirs
+    EXPECT_EQ(log.back().ToUtf8(), "Scanning process completed for the selected file.");
+    int unnamed = 0, rows = 0;
+    for (const auto& [page, table] : before) {
+      if (damaged->FindChild(damaged->TablesRoot, table.first)) continue;  // its catalog row survived
+      SCOPED_TRACE(table.first.ToUtf8());
+      const CString name = CString::FromUtf8("Table " + std::to_string(page));
+      const HTREEITEM node = damaged->FindChild(damaged->TablesRoot, name);
+      ASSERT_NE(node, nullptr) << "not listed";
+      EXPECT_EQ(damaged->Click(node), 1);
+      EXPECT_EQ(damaged->RowListCount(), table.second);
+      ++unnamed;
+      rows += table.second;
+    }
+    EXPECT_GT(unnamed, 0);
+    EXPECT_GT(rows, 0);
+    const std::string count = std::to_string(unnamed);
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [&](const CString& line) {
+                             const std::string t = line.ToUtf8();
+                             return t.find("without a catalog entry") != std::string::npos &&
+                                    t.substr(t.size() - count.size() - 2) == ": " + count;
+                           }),
+              log.end());
   }
   std::filesystem::remove(copy);
 }
