@@ -283,7 +283,7 @@ CString CRecoveryFrame::BuildQuerySql(std::vector<QueryRow> rows, int objectId) 
   const CString statement = QuerySql.BuildQuerySql(std::move(rows), objectId);
   CallOnUiThread([&] {
     ShowRecordPane(false);
-    SetQueryText(statement);
+    SetQueryText(QuerySql.ShownText(statement));
   });
   return statement;
 }

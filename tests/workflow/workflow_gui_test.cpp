@@ -161,8 +161,9 @@ TEST_F(WorkflowWindow, OpenScanClickTableAndQuery) {
   Pump(100);
   EXPECT_TRUE(frame->RecordPane->QueryText->IsShown());
   const std::string sql = FromWx(frame->RecordPane->QueryText->GetValue()).ToUtf8();
-  EXPECT_EQ(sql.rfind(" SELECT ", 0), 0u) << sql;
-  EXPECT_NE(sql.find("  FROM "), std::string::npos) << sql;
+  EXPECT_EQ(sql.rfind("SELECT DISTINCTROW Orders.ShipName, ", 0), 0u) << sql;
+  EXPECT_NE(sql.find("FROM Shippers INNER JOIN ("), std::string::npos) << sql;
+  EXPECT_NE(sql.find(" INNER JOIN [Order Details] ON "), std::string::npos) << sql;
   EXPECT_EQ(sql.back(), ';');
 
   // A screenshot of the window that is not blank (drawn anew: the dialog's place is repainted first).
