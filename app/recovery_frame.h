@@ -87,7 +87,7 @@ class CRecoveryFrame : public CMainFrameBase, public CWriterFrame {
   // Refuses while a run goes on and before a scan; asks for the output path, then saves the chosen tables and
   // queries and every relationship on the worker.
   void OnSaveRecovered() override;
-  // TableList's entries whose table node the user has not unchecked, in TableList order.
+  // TableList's entries whose table node the user has not unchecked (see save_run.cpp), in TableList order.
   std::vector<TableEntry> ChosenTables();
   // Name and rebuilt SQL of each checked query node (every query node when checkedOnly is false), in listing
   // order; *skipped counts those without rows in the query table (nothing to rebuild the text from).

@@ -16,11 +16,12 @@
 
 // ---- the choice from the tree ------------------------------------------------------------------------------------
 
-// Which tables the user wants is read from the clicks on check boxes, not from the boxes' look. With smart check a
-// table node with indexes shows unchecked from the listing on (its "INDEXES" node below it is inserted unchecked),
-// and a table the user unchecked afterwards looks exactly the same in the tree. So the table node's own box, or the
-// "Tables" box above it, decides as the user last set it; the listing sets every table node checked, and boxes
-// below a table (its indexes) never exclude it.
+// A table is written unless the user unchecked it. Its box alone cannot tell: with smart check a table's box
+// shows unchecked also when only its "INDEXES" branch was unchecked (that branch holds all its descendants), and
+// the tree keeps nothing else. So the frame notes the user's last setting of each table's own box (directly or
+// through "Tables"), and a table is left out only when that was an uncheck and its box still shows unchecked. A
+// box that shows checked or mixed is always written (also after the user checked something below an unchecked
+// table), and the boxes below a table never leave it out.
 void CRecoveryFrame::OnTableCheck(HTREEITEM item, BOOL check) {
   CXHtmlTreeCore* tree = ObjectTreeCore();
   if (!tree || !item || !TablesRoot) return;
@@ -38,6 +39,11 @@ void CRecoveryFrame::OnTableCheck(HTREEITEM item, BOOL check) {
   }
 }
 
+static bool ShowsChecked(CXHtmlTreeCore* tree, HTREEITEM node) {
+  const int look = tree->GetStateImageIndex(node) & ~kDisabledImageOffset;
+  return look == kChecked || look == kMixed;
+}
+
 std::vector<TableEntry> CRecoveryFrame::ChosenTables() {
   CXHtmlTreeCore* tree = ObjectTreeCore();
   std::vector<TableEntry> chosen;
@@ -47,7 +53,7 @@ std::vector<TableEntry> CRecoveryFrame::ChosenTables() {
   for (HTREEITEM c = tree->GetChildItem(TablesRoot); c; c = tree->GetNextSiblingItem(c)) {
     const auto* data = reinterpret_cast<const TreeItemData*>(tree->GetItemData(c));
     if (!data || data->Kind != kNodeTable) continue;
-    if (CallOnUiThread([&] { return m_uncheckedTables.count(c) != 0; })) continue;
+    if (!ShowsChecked(tree, c) && CallOnUiThread([&] { return m_uncheckedTables.count(c) != 0; })) continue;
     ++wanted[{data->Id, tree->GetItemText(c).str()}];
   }
   for (const TableEntry& entry : TableList) {
