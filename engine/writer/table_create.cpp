@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/writer/writer_run.h"
+#include "platform/dao_catalog.h"
 #include "platform/messages.h"
 
 namespace {
@@ -12,11 +13,7 @@ constexpr int kMaxNameLength = 64;
 constexpr int kMaxColumns = 255;
 
 // Names compare without regard to case in the new database, as in Jet.
-CString Folded(const CString& name) {
-  CString f = name;
-  f.MakeLower();
-  return f;
-}
+CString Folded(const CString& name) { return CString(FoldName(name.str())); }
 
 // A name the new database takes: cleaned of the characters Jet refuses and of NULs, at most 64 characters.
 CString CleanName(MdbParent& engine, const CString& name) {

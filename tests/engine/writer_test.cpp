@@ -177,6 +177,8 @@ TEST_P(Writer, CreateTableTextNamesEveryColumnOnce) {
        u"Create TABLE  [T]([Yes] YesNO,[Money] Currency,[S] float,[D] double,[When] date,[Bin] binary(16),"
        u"[Ole] OleObject,[Num] decimal(18,4),[Guid] text,[Odd] text)"},
       {{{10, 0, u"[x]!`"}}, u"Create TABLE  [T]([x] text)", u"Create TABLE  [T]([x] text)"},
+      {{{4, 4, u"\u00c9t\u00e9"}, {4, 4, u"\u00e9t\u00e9"}}, u"Create TABLE  [T]([\u00c9t\u00e9] Long,[\u00e9t\u00e9_] Long)",
+       u"Create TABLE  [T]([\u00c9t\u00e9] Long,[\u00e9t\u00e9_] Long)"},
   };
   for (const Case& c : cases) {
     SetColumns(c.cols);
