@@ -181,8 +181,14 @@ CString CQuerySqlBuilder::ComposeQuerySql() {
 CString CQuerySqlBuilder::ParametersClause() const {
   std::vector<CString> declarations;
   for (const QueryRow& r : Group(kAttrParameter)) {
-    const CString name = Clean(r.Name1);
+    CString name = Clean(r.Name1);
     if (name.IsEmpty()) continue;
+    // Names are written as stored, unless a separator in one would end the declaration or the statement.
+    for (const char16_t c : {u',', u';', u'\r', u'\n'})
+      if (name.Find(c) >= 0) {
+        name = QuotedSqlName(name);
+        break;
+      }
     CString d = name + u" " + ParameterTypeName(r.Flag);
     if (r.Flag == 10 && r.LvExtra > 0 && r.LvExtra <= 255) {
       CString size;

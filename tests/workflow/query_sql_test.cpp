@@ -69,6 +69,8 @@ const Case kCases[] = {
     {"several where rows", "1/1/-/-/- | 5/0/-/T/- | 6/0/T.A/-/- | 8/0/A>1/-/- | 8/0/B<2/-/-", "SELECT T.A\nFROM T\nWHERE (A>1) AND (B<2);"},
     {"parameters", "1/1/-/-/- | 2/10/-/Who/- | 2/10/-/[Long name]/-/50 | 2/8/-/When/- | 2/0/-/Any/- | 2/99/-/Odd/- | 2/4/-/-/- | 5/0/-/T/- | 6/0/T.A/-/-",
      "PARAMETERS Who Text, [Long name] Text (50), When DateTime, Any Value, Odd Value;\nSELECT T.A\nFROM T;"},
+    {"parameter names that would end the declaration", "2/10/-/a, b/- | 2/4/-/c;d/- | 5/0/-/T/-",
+     "PARAMETERS [a, b] Text, [c;d] Long;\nSELECT *\nFROM T;"},
     {"sources in another database", "1/1/-/-/- | 4/0/-/C:\\old's.mdb/- | 5/0/-/T/- | 6/0/T.A/-/-",
      "SELECT T.A\nFROM T IN 'C:\\old''s.mdb';"},
     {"sources of another kind of database", "1/1/-/-/- | 4/0/dBASE IV;/C:\\dbf/- | 5/0/-/T/- | 6/0/T.A/-/-",
