@@ -219,6 +219,16 @@ void WriterRun::CreateRecoveredRelations() {
       rel->Table = findTable(r.Table);
       rel->Referenced = findTable(r.ReferencedTable);
       if (!rel->Table || !rel->Referenced) {
+        // Between tables the user did not save (or hidden system tables) there is nothing to relate.
+        auto chosen = [this](const CString& listed) {
+          for (const TableEntry& t : ChosenTables)
+            if (t.Name == listed) return true;
+          return false;
+        };
+        if (!chosen(r.Table) || !chosen(r.ReferencedTable)) {
+          relations.pop_back();
+          continue;
+        }
         rel->Usable = false;
         rel->Why = CString(u"table \" ") + (rel->Table ? r.ReferencedTable : r.Table) + u" \" is not in the new database";
         continue;

@@ -56,6 +56,7 @@ bool MdbParent::WriteRecoveredDatabase(const CString& outputPathIn, const std::v
   AfxDaoInit();
   auto run = std::make_unique<WriterRun>(*this, frame, LastWrite);
   run->ListedTables = frame ? frame->WriterTableList() : tables;
+  run->ChosenTables = tables;
 
   // The output database, with one retry.
   const bool jet3 = IsJet3();

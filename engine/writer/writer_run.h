@@ -41,6 +41,8 @@ class WriterRun {
   }
   // The listed tables: the frame's list, or the run's own when no frame is attached.
   std::vector<TableEntry> ListedTables;
+  // The tables this run was asked to write.
+  std::vector<TableEntry> ChosenTables;
 
   // Creates the table of entry i; true when it exists in the new database, with its final name in *created.
   bool CreateRecoveredTable(const TableEntry& entry, int index, CreatedTable* created);

@@ -13,12 +13,14 @@
 #include "app/app_state.h"
 #include "app/headless_recovery.h"
 #include "engine/mdb_parent.h"
+#include "platform/dao_catalog.h"
 #include "tests/workflow/corpus_files.h"
 #include "tests/workflow/test_prompter.h"
 
 namespace {
 
-using wfcorpus::Lower;
+// Names compared as the new database compares them (without case, also beyond ASCII).
+std::string Lower(const std::string& s) { return CString(FoldName(CString::FromUtf8(s).str())).ToUtf8(); }
 
 class Db {
  public:
@@ -63,11 +65,12 @@ class Db {
   sqlite3* db_ = nullptr;
 };
 
-std::string Quote(const std::string& name) {
-  std::string q = "\"";
-  for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return q + "\"";
+std::string Quote(const std::string& name, char mark = '"') {
+  std::string q(1, mark);
+  for (char c : name) q += c == mark ? std::string(2, mark) : std::string(1, c);
+  return q + mark;
 }
+std::string Literal(const std::string& text) { return Quote(text, '\''); }
 
 // An exact decimal in one form: no '+', no leading zeros, no trailing zeros after the point, "-0" as "0".
 std::string Decimal(std::string s) {
@@ -95,39 +98,38 @@ std::string IsoDate(const std::string& s) {
   return date + " " + time;
 }
 
-struct Mismatch {
-  int count = 0;
-  std::string first;
-};
+std::string Real(double v, bool single) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, single ? "%.9g" : "%.17g", single ? static_cast<double>(static_cast<float>(v)) : v);
+  return buf;
+}
 
-// Compares one exported value with the stored one for a column of this Jet type.
-bool SameValue(int type, const std::string& exported, const std::string& stored, double storedReal) {
-  const bool none = exported.empty() || exported == " ";
-  switch (type) {
-    case 1:
-      return stored == (exported == "True" ? "1" : "0");
-    case 11:
-      return true;  // the export shows "OLE"; the bytes are checked elsewhere
-    default:
-      break;
-  }
-  if (none) return stored == "NULL";
+// An exported value in the form the new database holds it.
+std::string FromExport(int type, const std::string& v) {
+  if (type == 1) return v == "True" ? "1" : "0";
+  if (type == 11) return "";  // the export shows "OLE"; the bytes are compared in the writer's own tests
+  if (v.empty() || v == " ") return "NULL";
   switch (type) {
     case 5:
-    case 16:
-      return Decimal(exported) == Decimal(stored);
-    case 6:
-      return static_cast<float>(std::strtod(exported.c_str(), nullptr)) == static_cast<float>(storedReal);
-    case 7:
-      return std::strtod(exported.c_str(), nullptr) == storedReal;
-    case 8:
-      return IsoDate(exported) == stored;
-    case 9: {
-      // "0x" and two hex digits a byte: the stored blob's length is what can be told here.
-      return stored == "blob:" + std::to_string((exported.size() - 2) / 2);
-    }
-    default:
-      return exported == stored;
+    case 16: return Decimal(v);
+    case 6: return Real(std::strtod(v.c_str(), nullptr), true);
+    case 7: return Real(std::strtod(v.c_str(), nullptr), false);
+    case 8: return IsoDate(v);
+    case 9: return "blob:" + std::to_string((v.size() - 2) / 2);
+    default: return v;
+  }
+}
+
+// A stored value in the same form.
+std::string FromStore(int type, const std::string& v, double real) {
+  if (type == 11) return "";
+  if (v == "NULL") return v;
+  switch (type) {
+    case 5:
+    case 16: return Decimal(v);
+    case 6: return Real(real, true);
+    case 7: return Real(real, false);
+    default: return v;
   }
 }
 
@@ -205,29 +207,40 @@ TEST_F(SaveRoundTrip, EveryCorpusFileSavesWhatTheExportGives) {
         }
       }
       std::vector<std::vector<double>> reals;
-      const auto stored = db.Rows("SELECT * FROM " + Quote(name) + " ORDER BY rowid", &reals);
+      const auto stored = db.Rows("SELECT * FROM " + Quote(name), &reals);
       ASSERT_EQ(stored.size(), exported.size());
-      Mismatch bad;
+      // Rows compare as sets: a key that becomes the rowid orders the table by itself.
+      std::vector<std::vector<std::string>> want, got;
       for (size_t r = 0; r < stored.size(); ++r) {
         ASSERT_EQ(stored[r].size(), static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-          const size_t k = static_cast<size_t>(c);
-          if (!SameValue(types[k], exported[r][k], stored[r][k], reals[r][k]) && bad.count++ == 0)
-            bad.first = "row " + std::to_string(r) + " column " + std::to_string(c) + " type " +
-                        std::to_string(types[k]) + ": exported [" + exported[r][k] + "] stored [" + stored[r][k] + "]";
+        want.emplace_back();
+        got.emplace_back();
+        for (size_t c = 0; c < static_cast<size_t>(columns); ++c) {
+          want.back().push_back(FromExport(types[c], exported[r][c]));
+          got.back().push_back(FromStore(types[c], stored[r][c], reals[r][c]));
         }
       }
-      EXPECT_EQ(bad.count, 0) << bad.first;
+      std::sort(want.begin(), want.end());
+      std::sort(got.begin(), got.end());
+      for (size_t r = 0; r < want.size(); ++r)
+        if (want[r] != got[r]) {
+          std::string diff;
+          for (size_t c = 0; c < want[r].size(); ++c)
+            if (want[r][c] != got[r][c]) diff += " column " + std::to_string(c) + ": [" + want[r][c] + "] vs [" + got[r][c] + "]";
+          ADD_FAILURE() << "row " << r << diff;
+          break;
+        }
       ++tables;
       rows += static_cast<long long>(stored.size());
     }
 
     // The reference's primary keys and relationships.
     const wfcorpus::Schema schema = wfcorpus::ReadSchema(f);
-    for (const auto& [table, cols] : schema.primary) {
-      if (!created.count(table)) continue;
+    for (const auto& [referenceTable, referenceCols] : schema.primary) {
+      const std::string table = Lower(referenceTable), cols = Lower(referenceCols);
+      if (!created.count(table) || cols.empty()) continue;
       std::string got;
-      for (const auto& r : db.Rows("SELECT name FROM pragma_table_info(" + Quote(created[table]) + ") WHERE pk > 0 ORDER BY pk"))
+      for (const auto& r : db.Rows("SELECT name FROM pragma_table_info(" + Literal(created[table]) + ") WHERE pk > 0 ORDER BY pk"))
         got += (got.empty() ? "" : ",") + Lower(r[0]);
       if (got != cols) keysMissing.insert(f.path + ": " + table + " (" + cols + ") got (" + got + ")");
     }
@@ -239,23 +252,24 @@ TEST_F(SaveRoundTrip, EveryCorpusFileSavesWhatTheExportGives) {
         p.push_back(fk.substr(at, bar - at));
         if (bar == fk.size()) break;
       }
+      for (std::string& part : p) part = Lower(part);
       if (p.size() != 4 || !created.count(p[0]) || !created.count(p[2])) continue;
       bool found = false;
       for (const auto& r : db.Rows("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(" +
-                                   Quote(created[p[0]]) + ")"))
+                                   Literal(created[p[0]]) + ")"))
         if (Lower(r[0]) == Lower(created[p[2]]) && Lower(r[1]) == p[1] && Lower(r[2]) == p[3]) found = true;
       if (!found) relationsMissing.insert(f.path + ": " + fk);
     }
     // Every reference query is stored with its text.
+    // (Names starting "~" are the hidden record sources of forms and reports, which the listing leaves out.)
     for (const std::string& q : f.Queries()) {
-      std::string quoted = q;
-      for (size_t at = 0; (at = quoted.find('\'', at)) != std::string::npos; at += 2) quoted.insert(at, 1, '\'');
-      const auto texts = db.Rows("SELECT count(*) FROM MSysJetQueries WHERE Name = '" + quoted + "'");
+      if (q.rfind("~", 0) == 0) continue;
+      const auto texts = db.Rows("SELECT count(*) FROM MSysJetQueries WHERE Name = " + Literal(q));
       EXPECT_EQ(texts.size() == 1 ? texts[0][0] : "", "1") << "query " << q;
     }
   }
-  EXPECT_TRUE(keysMissing.empty()) << keysMissing.size() << " keys, first: " << *keysMissing.begin();
-  EXPECT_TRUE(relationsMissing.empty()) << relationsMissing.size() << " relations, first: " << *relationsMissing.begin();
+  for (const auto& k : keysMissing) ADD_FAILURE() << "key " << k;
+  for (const auto& r : relationsMissing) ADD_FAILURE() << "relation " << r;
   std::filesystem::remove_all(out);
   EXPECT_GT(files, 50);
   std::cout << files << " files, " << tables << " tables, " << rows << " rows saved and read back\n";
