@@ -84,7 +84,8 @@ std::vector<QueryDefText> CRecoveryFrame::ChosenQueryTexts(int* skipped, bool ch
     }
     // A builder of its own: the query text pane and the clicked query's state stay as they are.
     CQuerySqlBuilder builder;
-    texts.push_back({data->Name, builder.BuildQuerySql(rows->second, data->Id)});
+    CString sql = builder.BuildQuerySql(rows->second, data->Id);
+    texts.push_back({data->Name, sql, builder.Connect});
   }
   return texts;
 }

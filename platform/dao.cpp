@@ -632,7 +632,7 @@ void CDaoQueryDef::Append() {
   DaoDatabaseImpl& d = *m_database->Impl();
   if (m_name.IsEmpty()) throw DaoError(kDaoErrInvalidName, "'' is not a valid name.");
   if (d.NameTaken(m_name)) throw DaoError(kDaoErrObjectExists, "Object " + Named(m_name) + " already exists.");
-  DaoQuery q{m_name, m_sql, false};
+  DaoQuery q{m_name, m_sql, false, m_connect};
   // The view's body: the text without its closing ';' and blanks.
   std::string body = Utf8(m_sql);
   while (!body.empty() && (body.back() == ';' || std::isspace(static_cast<unsigned char>(body.back())))) body.pop_back();
@@ -642,7 +642,7 @@ void CDaoQueryDef::Append() {
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
     bool single = false;
-    if (!body.empty() && sqlite3_prepare_v2(db, create.c_str(), static_cast<int>(create.size()), &st, &tail) == SQLITE_OK &&
+    if (m_connect.IsEmpty() && !body.empty() && sqlite3_prepare_v2(db, create.c_str(), static_cast<int>(create.size()), &st, &tail) == SQLITE_OK &&
         st != nullptr) {
       single = true;
       for (const char* p = tail; p && *p; ++p) single = single && std::isspace(static_cast<unsigned char>(*p));
@@ -670,4 +670,5 @@ void CDaoQueryDef::Close() {
   m_created = false;
   m_name.Empty();
   m_sql.Empty();
+  m_connect.Empty();
 }

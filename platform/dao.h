@@ -175,6 +175,8 @@ class CDaoQueryDef {
 
   // Names the query and takes its Jet SQL text (kept verbatim); nothing is stored before Append.
   void Create(const CString& name, const CString& sql);
+  // A pass-through query's connection string ("ODBC;..."): its text is for that server, so it becomes no view.
+  void SetConnect(const CString& connect) { m_connect = connect; }
   // Stores the query: its text in the metadata, and a view of the same name where SQLite can run the text.
   // 3012 when a query or table of that name exists.
   void Append();
@@ -184,5 +186,6 @@ class CDaoQueryDef {
   CDaoDatabase* m_database;
   CString m_name;
   CString m_sql;
+  CString m_connect;
   bool m_created = false;
 };

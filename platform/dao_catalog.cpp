@@ -146,7 +146,8 @@ void DaoCatalog::CreateMetadata(SqliteDb& db, const CString& locale, int version
       " \"SqliteName\" TEXT, \"IsPrimary\" INTEGER NOT NULL, \"IsUnique\" INTEGER NOT NULL,"
       " \"IgnoreNulls\" INTEGER NOT NULL, \"Required\" INTEGER NOT NULL, \"Ordinal\" INTEGER NOT NULL,"
       " \"ColumnName\" TEXT NOT NULL, \"Descending\" INTEGER NOT NULL);"
-      "CREATE TABLE \"MSysJetQueries\" (\"Name\" TEXT NOT NULL, \"Sql\" TEXT NOT NULL, \"IsView\" INTEGER NOT NULL);"
+      "CREATE TABLE \"MSysJetQueries\" (\"Name\" TEXT NOT NULL, \"Sql\" TEXT NOT NULL, \"IsView\" INTEGER NOT NULL,"
+      " \"Connect\" TEXT);"
       "CREATE TABLE \"MSysJetRelations\" (\"Name\" TEXT NOT NULL, \"Ordinal\" INTEGER NOT NULL,"
       " \"TableName\" TEXT NOT NULL, \"ColumnName\" TEXT NOT NULL, \"ForeignTableName\" TEXT NOT NULL,"
       " \"ForeignColumnName\" TEXT NOT NULL, \"Attributes\" INTEGER NOT NULL);");
@@ -207,10 +208,11 @@ void DaoCatalog::WriteRelation(SqliteDb& db, const DaoRelation& r) {
 }
 
 void DaoCatalog::WriteQuery(SqliteDb& db, const DaoQuery& q) {
-  db.Prepare("INSERT INTO \"MSysJetQueries\" (\"Name\", \"Sql\", \"IsView\") VALUES (?1, ?2, ?3)")
+  db.Prepare("INSERT INTO \"MSysJetQueries\" (\"Name\", \"Sql\", \"IsView\", \"Connect\") VALUES (?1, ?2, ?3, ?4)")
       .Bind(1, Utf8(q.name))
       .Bind(2, Utf8(q.sql))
       .Bind(3, int64_t{q.view})
+      .Bind(4, Utf8(q.connect))
       .Run();
 }
 
@@ -293,8 +295,9 @@ void DaoCatalog::Load(SqliteDb& db) {
     }
   }
   {
-    SqliteStmt q = db.Prepare("SELECT \"Name\", \"Sql\", \"IsView\" FROM \"MSysJetQueries\" ORDER BY rowid");
-    while (q.Step()) m_queries.push_back(DaoQuery{FromUtf8(q.Text(0)), FromUtf8(q.Text(1)), q.Int(2) != 0});
+    SqliteStmt q = db.Prepare("SELECT \"Name\", \"Sql\", \"IsView\", \"Connect\" FROM \"MSysJetQueries\" ORDER BY rowid");
+    while (q.Step())
+      m_queries.push_back(DaoQuery{FromUtf8(q.Text(0)), FromUtf8(q.Text(1)), q.Int(2) != 0, FromUtf8(q.Text(3))});
   }
 }
 

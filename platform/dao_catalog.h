@@ -54,6 +54,7 @@ struct DaoQuery {
   CString name;
   CString sql;
   bool view = false;
+  CString connect;  // a pass-through query's connection string
 };
 
 struct DaoTable {

@@ -77,6 +77,7 @@ void WriterRun::CreateRecoveredQueries() {
     try {
       CDaoQueryDef def(&Database);
       def.Create(q.Name, q.Sql);
+      def.SetConnect(q.Connect);
       def.Append();
       def.Close();
       ++Report.QueriesWritten;

@@ -148,7 +148,7 @@ TEST_F(SaveRoundTrip, EveryCorpusFileSavesWhatTheExportGives) {
   const std::filesystem::path out =
       std::filesystem::temp_directory_path() / ("varazi_save_" + std::to_string(static_cast<long>(::getpid())));
   std::filesystem::create_directories(out);
-  int files = 0, tables = 0;
+  int files = 0, tables = 0, passThrough = 0;
   long long rows = 0;
   std::set<std::string> keysMissing, relationsMissing;
   for (const wfcorpus::File& f : wfcorpus::Readable()) {
@@ -261,6 +261,11 @@ TEST_F(SaveRoundTrip, EveryCorpusFileSavesWhatTheExportGives) {
       if (!found) relationsMissing.insert(f.path + ": " + fk);
     }
     // Every reference query is stored with its text.
+    for (const auto& q : db.Rows("SELECT Sql, IsView FROM MSysJetQueries WHERE Connect <> ''")) {
+      EXPECT_NE(q[0], "");
+      EXPECT_EQ(q[1], "0") << "a pass-through query's text is for its server";
+      ++passThrough;
+    }
     // (Names starting "~" are the hidden record sources of forms and reports, which the listing leaves out.)
     for (const std::string& q : f.Queries()) {
       if (q.rfind("~", 0) == 0) continue;
@@ -268,6 +273,7 @@ TEST_F(SaveRoundTrip, EveryCorpusFileSavesWhatTheExportGives) {
       EXPECT_EQ(texts.size() == 1 ? texts[0][0] : "", "1") << "query " << q;
     }
   }
+  EXPECT_GE(passThrough, 4) << "the pass-through queries keep their connection string";
   for (const auto& k : keysMissing) ADD_FAILURE() << "key " << k;
   for (const auto& r : relationsMissing) ADD_FAILURE() << "relation " << r;
   std::filesystem::remove_all(out);
