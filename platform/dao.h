@@ -94,6 +94,15 @@ class COleVariant {
     m_text.Empty();
     m_bytes.clear();
   }
+  // Set in place, keeping the storage the value had (a batch of rows reuses its values).
+  void SetText(const CString& text) {
+    m_kind = Text;
+    m_text.str().assign(text.str());
+  }
+  void SetBytes(const BYTE* bytes, size_t n) {
+    m_kind = Bytes;
+    m_bytes.assign(bytes, bytes + n);
+  }
 
  private:
   Kind m_kind = Null;
