@@ -52,6 +52,15 @@ bool CHeadlessRecovery::Run(const RecoverySettings& settings) {
   return true;
 }
 
+bool CHeadlessRecovery::Save(const CString& path) {
+  if (GetApp().IsRunning() == 1 || !Engine) return false;
+  int skipped = 0;
+  std::vector<QueryDefText> queries = ChosenQueryTexts(&skipped, /*checkedOnly=*/false);
+  if (!StartSave(path, TableList, std::move(queries), skipped)) return false;
+  Worker.Join();
+  return LastSave.Created && !LastSave.Threw;
+}
+
 LRESULT CHeadlessRecovery::Click(HTREEITEM item) {
   const LRESULT result = SendMessage(GetSafeHwnd(), WM_TREE_ITEM_CLICKED, TVHT_ONITEMLABEL, reinterpret_cast<LPARAM>(item));
   Worker.Join();

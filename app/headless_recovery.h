@@ -26,6 +26,9 @@ class CHeadlessRecovery : public CRecoveryFrame {
   // Open with these choices (the settings OK and the probe), then the scan on a worker, waited for. False when
   // the run did not scan (why: Error).
   bool Run(const RecoverySettings& settings);
+  // Saves every listed table, every query and relationship into path with the Save command's worker, waited
+  // for. False when no database could be created (LastSave and LastSaveText tell how the run ended).
+  bool Save(const CString& path);
   // A click on a node, as the tree sends it; waits for a row load it starts. The click's result.
   LRESULT Click(HTREEITEM item);
   // The node under parent whose text is text (null when none).

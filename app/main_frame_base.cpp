@@ -75,7 +75,11 @@ void CMainFrameBase::OnSaveLog() {
   }
   app.SetRunning(1);
   CString path;
-  Prompter().ChooseSaveFile(u"Text Files (*.TXT)", u"*.txt", u"txt", &path);
+  SaveFileRequest request;
+  request.FilterText = u"Text Files (*.TXT)";
+  request.FilterPattern = u"*.txt";
+  request.DefaultExt = u"txt";
+  Prompter().ChooseSaveFile(request, &path);
 
   CFile file;
   CFileException error;

@@ -26,6 +26,26 @@ std::vector<ColumnDef4> FixedQueryColumns() {
   return MakeColumns<ColumnDef4>(kColumns, sizeof kColumns / sizeof kColumns[0]);
 }
 
+// The Order cell: a binary value, shown as "0x" and its bytes in hex, that numbers the rows of one role of a
+// query (most significant byte first). Decimal text reads as its decimal value.
+uint32_t OrderValue(const CString& text) {
+  CString t = text;
+  t.Trim();
+  if (t.GetLength() < 2 || t[0] != u'0' || (t[1] != u'x' && t[1] != u'X'))
+    return static_cast<uint32_t>(DecimalValue(t));
+  uint32_t value = 0;
+  for (int i = 2; i < t.GetLength(); ++i) {
+    const char16_t c = t[i];
+    int digit;
+    if (c >= u'0' && c <= u'9') digit = c - u'0';
+    else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+    else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+    else break;
+    value = (value << 4) | static_cast<uint32_t>(digit);  // a longer value keeps its last four bytes
+  }
+  return value;
+}
+
 }  // namespace
 
 CellValue* CRecoveryFrame::CrackListedRow(int row) {
@@ -126,12 +146,12 @@ void CRecoveryFrame::ReadQueryDefinitions() {
       q.Name1 = cell[4];
       q.Name2 = cell[5];
       q.ObjectId = DecimalValue(cell[6]);
-      q.Order = static_cast<BYTE>(DecimalValue(cell[7]) & 0xFF);
+      q.Order = OrderValue(cell[7]);
     } else {
       if (DecimalValue(cell[6]) == 255) continue;
       q.ObjectId = DecimalValue(cell[0]);
       q.Attribute = DecimalValue(cell[1]);
-      q.Order = static_cast<BYTE>(DecimalValue(cell[2]) & 0xFF);
+      q.Order = OrderValue(cell[2]);
       q.Name1 = cell[3];
       q.Name2 = cell[4];
       q.Expression = cell[5];

@@ -1,5 +1,6 @@
 // CRecoveryFrame: the recovery run of the main frame without widgets: Open and Stop, the header probe, the scan
-// thread, the table, query and relationship listings into the object tree, the row view and the query SQL. The
+// thread, the table, query and relationship listings into the object tree, the row view, the query SQL and the
+// Save command with its worker (the frame is what the writer reads and acts through, CWriterFrame). The
 // window class derives from it and supplies the widgets; a headless frame (headless_recovery.h) runs it on the
 // tree control's display-free core. Workers reach the widgets only through the UI thread (CallOnUiThread, the
 // frame's report messages and the tree core, which runs every call there).
@@ -15,7 +16,9 @@
 #include "app/query_sql.h"
 #include "app/recovery_types.h"
 #include "app/row_list_model.h"
+#include "app/save_report.h"
 #include "engine/jet_records.h"
+#include "engine/writer/writer_frame.h"
 #include "platform/cfile.h"
 #include "treectrl/tree_types.h"
 
@@ -31,7 +34,7 @@ struct FileSettingsChoice {
   bool ShowDeletedRecords = true;
 };
 
-class CRecoveryFrame : public CMainFrameBase {
+class CRecoveryFrame : public CMainFrameBase, public CWriterFrame {
  public:
   CRecoveryFrame();
   ~CRecoveryFrame() override;
@@ -79,6 +82,33 @@ class CRecoveryFrame : public CMainFrameBase {
   // Rows and columns of the row list (UI-thread copies, safe from any thread).
   int RowListCount();
   CString RowListText(int row, int column);
+
+  // ---- Save (save_run.cpp) -----------------------------------------------------------------------------------
+  // Refuses while a run goes on and before a scan; asks for the output path, then saves the chosen tables and
+  // queries and every relationship on the worker.
+  void OnSaveRecovered() override;
+  // TableList's entries whose table node the user has not unchecked (see save_run.cpp), in TableList order.
+  std::vector<TableEntry> ChosenTables();
+  // Name and rebuilt SQL of each checked query node (every query node when checkedOnly is false), in listing
+  // order; *skipped counts those without rows in the query table (nothing to rebuild the text from).
+  std::vector<QueryDefText> ChosenQueryTexts(int* skipped, bool checkedOnly = true);
+  // Starts the save worker (UI thread): QueryTexts := queries, then the writer into path with tables. False when
+  // it could not start.
+  bool StartSave(const CString& path, std::vector<TableEntry> tables, std::vector<QueryDefText> queries,
+                 int queriesSkipped = 0);
+  static UINT SaveThreadProc(void* frame);
+  // How the last save ended and the text it closed with (set by the worker before it ends).
+  SaveOutcome LastSave;
+  CString LastSaveText;
+
+  // ---- what the writer reads and does through the frame ----------------------------------------------------
+  std::vector<TableEntry> WriterTableList() override { return TableList; }
+  std::vector<QueryDefText> WriterQueryTexts() override { return QueryTexts; }
+  std::vector<RelationshipRecord> WriterRelationships() override;
+  CString WriterItemText(int32_t item) override;
+  void WriterLogRow(const CString& text) override { AddLogRow(text); }
+  void WriterEnableTree(bool enable) override;
+  void WriterMessageBox(const CString& text) override;
 
   // ---- state -----------------------------------------------------------------------------------------------------
   std::vector<TableEntry> TableList;
@@ -134,6 +164,11 @@ class CRecoveryFrame : public CMainFrameBase {
  private:
   UINT RunScan();
   UINT RunRowLoad();
+  UINT RunSave();
+  // The tree's check observer: remembers which table nodes the user unchecked (UI thread).
+  void OnTableCheck(HTREEITEM item, BOOL check);
+  // The writer's table progress, shown in the caption bar.
+  LRESULT OnTableProgress(UINT message, WPARAM wParam, LPARAM lParam);
   // Starts a worker once the previous one (told to stop, or finishing) has ended.
   bool StartWorker(UINT (*proc)(void*));
   // Takes in one cracked catalog row (releases it). fromCandidate: the catalog-shaped table's rows.
@@ -175,4 +210,13 @@ class CRecoveryFrame : public CMainFrameBase {
   std::vector<TableEntry> m_lostDefinitions;
   // Data columns the row list shows for the loaded table (the deleted mark goes after them).
   int m_shownColumns = 0;
+  // Table nodes whose own check box (or the "Tables" node's) the user unchecked last (UI thread).
+  std::unordered_set<HTREEITEM> m_uncheckedTables;
+  // The file the last scan opened.
+  CString m_scannedPath;
+  // The running save's path, tables and skipped queries.
+  CString m_savePath;
+  std::vector<TableEntry> m_saveTables;
+  int m_saveQueriesSkipped = 0;
+  int m_tableProgressRange = 0;
 };

@@ -27,6 +27,8 @@ CRecoveryFrame::~CRecoveryFrame() {
 
 LRESULT CRecoveryFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TREE_ITEM_CLICKED) return OnTreeItemClicked(wParam, lParam);
+  if (message == WM_TABLEPROGRESS_SETRANGE || message == WM_TABLEPROGRESS_SETPOS)
+    return OnTableProgress(message, wParam, lParam);
   return CMainFrameBase::HandleMessage(message, wParam, lParam);
 }
 
@@ -141,6 +143,10 @@ UINT CRecoveryFrame::RunScan() {
   }
   e->NotifyWnd = GetSafeHwnd();
   e->Frame = this;
+  m_scannedPath = path;
+  CallOnUiThread([this, tree] {
+    if (!tree->CheckObserver) tree->CheckObserver = [this](HTREEITEM item, BOOL check) { OnTableCheck(item, check); };
+  });
 
   ClearObjectTree();
   tree->DeleteAllItems();
@@ -216,6 +222,7 @@ void CRecoveryFrame::ClearObjectTree() {
   CallOnUiThread([this] {
     for (TreeItemData* d : m_itemData) delete d;
     m_itemData.clear();
+    m_uncheckedTables.clear();
   });
   QueriesRoot = nullptr;
   RelationshipsRoot = nullptr;
@@ -283,7 +290,7 @@ CString CRecoveryFrame::BuildQuerySql(std::vector<QueryRow> rows, int objectId) 
   const CString statement = QuerySql.BuildQuerySql(std::move(rows), objectId);
   CallOnUiThread([&] {
     ShowRecordPane(false);
-    SetQueryText(statement);
+    SetQueryText(QuerySql.ShownText(statement));
   });
   return statement;
 }

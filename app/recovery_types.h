@@ -31,7 +31,7 @@ struct QueryRow {
   CString Name1;
   CString Name2;
   int ObjectId = 0;
-  BYTE Order = 0;
+  uint32_t Order = 0;  // the row's place among the query's rows of its Attribute
 };
 
 // The value of the optional sign and the decimal digits at the start of text (after leading white space);

@@ -37,7 +37,7 @@ class SilentPrompter : public CPrompter {
     if (!(type & MB_YESNO)) std::fprintf(stderr, "row_view: %s\n", text.ToUtf8().c_str());
     return (type & MB_YESNO) ? IDYES : IDOK;
   }
-  bool ChooseSaveFile(const CString&, const CString&, const CString&, CString*) override { return false; }
+  bool ChooseSaveFile(const SaveFileRequest&, CString*) override { return false; }
   bool OpenAddress(const CString&) override { return false; }
 };
 

@@ -189,6 +189,7 @@ struct TableEntry {
 struct QueryDefText {
   CString Name;
   CString Sql;
+  CString Connect;  // a pass-through query's connection string
 };
 
 // A column the engine knows without reading its descriptor (the catalog's, the query table's).

@@ -282,13 +282,3 @@ bool MdbParent::RowBounds(int row, int* start, int* end) const {
   *end = e;
   return true;
 }
-
-// ---- writer operations that arrive with the writer -------------------------------------------------
-
-CString& MdbParent::JetTypeToDdl(CString& out, int) { return out; }
-CString& MdbParent::BuildCreateTable(CString& out, const CString&) { return out; }
-CString& MdbParent::MakeVaraziedName(CString& out, const CString& path) {
-  out = path;
-  return out;
-}
-bool MdbParent::WriteRecoveredDatabase(const CString&, const std::vector<TableEntry>&, int) { return false; }

@@ -167,6 +167,9 @@ class MdbParent {
   std::map<int, int> LentDefinitions;
   // What the last WriteRecoveredDatabase wrote and dropped.
   WriteReport LastWrite;
+  // The loaded table's column names as BuildCreateTable last wrote them: cleaned, cut to 64 characters and
+  // distinct without regard to case, by position in the column list.
+  std::vector<CString> CreatedColumnNames;
 
  protected:
   bool StopRequested() const { return Frame && Frame->StopRequested.load(std::memory_order_relaxed); }

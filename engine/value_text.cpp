@@ -97,16 +97,18 @@ CString FixedText(double v) {
 // infinity keep the "%f" text.
 template <typename F>
 CString ExactFixedText(F v) {
-  const CString six = FixedText(static_cast<double>(v));
-  if (!std::isfinite(v)) return six;
-  const std::string ascii = six.ToUtf8();
-  F back{};
-  const auto read = std::from_chars(ascii.data(), ascii.data() + ascii.size(), back);
-  if (read.ec == std::errc() && std::memcmp(&back, &v, sizeof v) == 0) return six;
-  // The shortest fixed text that reads back: at most 309 integer digits, or 325 decimals for the smallest double.
+  if (!std::isfinite(v)) return FixedText(static_cast<double>(v));
   char buf[512];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  if (r.ec != std::errc()) return six;
+  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
+  if (r.ec == std::errc()) {
+    F back{};
+    const auto read = std::from_chars(buf, r.ptr, back);
+    if (read.ec == std::errc() && std::memcmp(&back, &v, sizeof v) == 0)
+      return CString::FromAscii(buf, static_cast<size_t>(r.ptr - buf));
+  }
+  // The shortest fixed text that reads back: at most 309 integer digits, or 325 decimals for the smallest double.
+  r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec != std::errc()) return FixedText(static_cast<double>(v));
   return CString::FromAscii(buf, static_cast<size_t>(r.ptr - buf));
 }
 

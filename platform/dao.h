@@ -22,17 +22,22 @@ inline const char16_t* const dbLangGeneral = u";LANGID=0x0409;CP=1252;COUNTRY=0"
 // Jet error numbers the layer raises.
 constexpr long kDaoErrTableExists = 3010;          // the table already exists (names compare without case)
 constexpr long kDaoErrObjectExists = 3012;         // a query or relation of that name already exists
+constexpr long kDaoErrNoCurrentRow = 3020;         // Update without AddNew
 constexpr long kDaoErrDuplicateKey = 3022;         // duplicate values in a unique index or primary key
 constexpr long kDaoErrFileNotFound = 3024;         // the database file could not be created or opened
+constexpr long kDaoErrNullKey = 3058;              // a primary key over a field that holds Null
 constexpr long kDaoErrInputTable = 3078;           // unknown table or query
+constexpr long kDaoErrInvalidName = 3125;          // an empty name
 constexpr long kDaoErrDuplicateField = 3191;       // a field defined more than once
 constexpr long kDaoErrDatabaseExists = 3204;       // the database file already exists
 constexpr long kDaoErrItemNotFound = 3265;         // unknown field
 constexpr long kDaoErrPrimaryKeyExists = 3283;     // the table already has a primary key
+constexpr long kDaoErrInRelation = 3303;           // the table is the primary side of a relation
 constexpr long kDaoErrIndexExists = 3284;          // an index of that name already exists
 constexpr long kDaoErrCreateTableSyntax = 3290;    // syntax error in CREATE TABLE
 constexpr long kDaoErrFieldSyntax = 3292;          // syntax error in a field definition
 constexpr long kDaoErrAlterTableSyntax = 3293;     // syntax error in ALTER TABLE
+constexpr long kDaoErrDropSyntax = 3295;           // syntax error in DROP TABLE / DROP INDEX
 constexpr long kDaoErrCreateIndexSyntax = 3289;    // syntax error in CREATE INDEX / CONSTRAINT
 constexpr long kDaoErrRelationFields = 3368;       // a relation's two sides differ in their number of fields
 constexpr long kDaoErrConversion = 3421;           // a value that does not convert to the field's type
@@ -88,6 +93,15 @@ class COleVariant {
     m_kind = Null;
     m_text.Empty();
     m_bytes.clear();
+  }
+  // Set in place, keeping the storage the value had (a batch of rows reuses its values).
+  void SetText(const CString& text) {
+    m_kind = Text;
+    m_text.str().assign(text.str());
+  }
+  void SetBytes(const BYTE* bytes, size_t n) {
+    m_kind = Bytes;
+    m_bytes.assign(bytes, bytes + n);
   }
 
  private:
@@ -170,6 +184,8 @@ class CDaoQueryDef {
 
   // Names the query and takes its Jet SQL text (kept verbatim); nothing is stored before Append.
   void Create(const CString& name, const CString& sql);
+  // A pass-through query's connection string ("ODBC;..."): its text is for that server, so it becomes no view.
+  void SetConnect(const CString& connect) { m_connect = connect; }
   // Stores the query: its text in the metadata, and a view of the same name where SQLite can run the text.
   // 3012 when a query or table of that name exists.
   void Append();
@@ -179,5 +195,6 @@ class CDaoQueryDef {
   CDaoDatabase* m_database;
   CString m_name;
   CString m_sql;
+  CString m_connect;
   bool m_created = false;
 };

@@ -8,7 +8,7 @@ namespace {
 class SilentPrompter : public CPrompter {
  public:
   int MessageBox(const CString&, const CString&, UINT) override { return IDCANCEL; }
-  bool ChooseSaveFile(const CString&, const CString&, const CString&, CString* path) override {
+  bool ChooseSaveFile(const SaveFileRequest&, CString* path) override {
     if (path) path->Empty();
     return false;
   }

@@ -15,15 +15,25 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
+// What a save-file dialog asks for.
+struct SaveFileRequest {
+  CString FilterText;     // the filter's display text, e.g. "Text Files (*.TXT)"
+  CString FilterPattern;  // its pattern, e.g. "*.txt"
+  CString DefaultExt;     // added to a name typed without an extension
+  CString SuggestedPath;  // folder and file name the dialog opens with; empty: none
+  // True: picking an existing file asks first whether to replace it. False: it is picked without a question;
+  // the caller then must not replace it.
+  bool AskBeforeReplacing = true;
+};
+
 class CPrompter {
  public:
   virtual ~CPrompter() = default;
   // Shows a modal message box and returns the button pressed (IDOK, IDYES, IDNO, ...).
   virtual int MessageBox(const CString& text, const CString& caption, UINT type) = 0;
-  // Runs a save-file dialog with one filter (display text and pattern); an existing file is replaced only
-  // after the user agreed. A name without an extension gets defaultExt. False (path emptied) when cancelled.
-  virtual bool ChooseSaveFile(const CString& filterText, const CString& filterPattern, const CString& defaultExt,
-                              CString* path) = 0;
+  // Runs a save-file dialog with one filter (display text and pattern), opened on the suggested path. A name
+  // without an extension gets the default extension. False (path emptied) when cancelled.
+  virtual bool ChooseSaveFile(const SaveFileRequest& request, CString* path) = 0;
   // Hands an address (web page, mailto:) to the desktop's default handler; false when it could not start.
   virtual bool OpenAddress(const CString& address) = 0;
 };

@@ -348,6 +348,7 @@ CXHtmlTreeCore& CXHtmlTreeCore::SetCheck(HTREEITEM item, BOOL check) {
       for (HTREEITEM a = m_model.GetParent(item); a; a = m_model.GetParent(a)) delta = UpdateParentCheckCount(a, delta);
     }
     SendRegisteredMessage(WM_XHTMLTREE_CHECKBOX_CLICKED, item, value);
+    if (CheckObserver) CheckObserver(item, value);
   });
   return *this;
 }

@@ -135,6 +135,10 @@ class CXHtmlTreeCore : public CMessageTarget {
   int UpdateParentCheckCount(HTREEITEM item, int delta);
   int AddChildCount(HTREEITEM item, int delta);
 
+  // Called on the UI thread after each SetCheck that was carried out (the program's and the user's toggles),
+  // with the item and its new value; the items below it changed with it.
+  std::function<void(HTREEITEM item, BOOL check)> CheckObserver;
+
   // Notifications.
   LRESULT SendRegisteredMessage(UINT message, HTREEITEM item, LPARAM lParam);
 

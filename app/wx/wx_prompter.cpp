@@ -23,17 +23,24 @@ int CWxPrompter::MessageBox(const CString& text, const CString& caption, UINT ty
   }
 }
 
-bool CWxPrompter::ChooseSaveFile(const CString& filterText, const CString& filterPattern, const CString& defaultExt,
-                                 CString* path) {
+bool CWxPrompter::ChooseSaveFile(const SaveFileRequest& request, CString* path) {
   path->Empty();
   wxWindow* owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-  wxFileDialog dlg(owner, wxFileSelectorPromptStr, wxString(), wxString(),
-                   ToWx(filterText) + "|" + ToWx(filterPattern), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  wxString folder, name;
+  if (!request.SuggestedPath.IsEmpty()) {
+    const wxFileName suggested(ToWx(request.SuggestedPath));
+    folder = suggested.GetPath();
+    name = suggested.GetFullName();
+  }
+  long style = wxFD_SAVE;
+  if (request.AskBeforeReplacing) style |= wxFD_OVERWRITE_PROMPT;
+  wxFileDialog dlg(owner, wxFileSelectorPromptStr, folder, name,
+                   ToWx(request.FilterText) + "|" + ToWx(request.FilterPattern), style);
   if (dlg.ShowModal() != wxID_OK) return false;
   CString chosen = FromWx(dlg.GetPath());
-  CString withExt = WithDefaultExtension(chosen, defaultExt);
+  CString withExt = WithDefaultExtension(chosen, request.DefaultExt);
   // The dialog asked about the name as typed; ask again when the added extension names an existing file.
-  if (!(withExt == chosen) && wxFileName::FileExists(ToWx(withExt))) {
+  if (request.AskBeforeReplacing && !(withExt == chosen) && wxFileName::FileExists(ToWx(withExt))) {
     wxMessageDialog ask(owner, ToWx(withExt) + " already exists.\nDo you want to replace it?", dlg.GetTitle(),
                         wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     if (ask.ShowModal() != wxID_YES) return false;

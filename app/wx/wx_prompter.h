@@ -6,8 +6,7 @@
 class CWxPrompter : public CPrompter {
  public:
   int MessageBox(const CString& text, const CString& caption, UINT type) override;
-  bool ChooseSaveFile(const CString& filterText, const CString& filterPattern, const CString& defaultExt,
-                      CString* path) override;
+  bool ChooseSaveFile(const SaveFileRequest& request, CString* path) override;
   // Starts xdg-open with the address as its one argument (no shell in between).
   bool OpenAddress(const CString& address) override;
 };

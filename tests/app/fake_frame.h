@@ -69,8 +69,8 @@ class ScriptedPrompter : public CPrompter {
     answers.pop_front();
     return a;
   }
-  bool ChooseSaveFile(const CString&, const CString&, const CString& ext, CString* path) override {
-    *path = addExtension ? WithDefaultExtension(savePath, ext) : savePath;
+  bool ChooseSaveFile(const SaveFileRequest& request, CString* path) override {
+    *path = addExtension ? WithDefaultExtension(savePath, request.DefaultExt) : savePath;
     return !savePath.IsEmpty();
   }
   bool OpenAddress(const CString& address) override {

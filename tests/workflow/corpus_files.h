@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -98,6 +100,54 @@ inline std::vector<File> Readable() {
   for (const File& f : Files())
     if (!f.Tables().empty()) out.push_back(f);
   return out;
+}
+
+inline std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// The quoted names of a list such as ("a", "b").
+inline std::vector<std::string> QuotedNames(const std::string& s) {
+  std::vector<std::string> out;
+  for (size_t at = s.find('"'); at != std::string::npos;) {
+    const size_t end = s.find('"', at + 1);
+    if (end == std::string::npos) break;
+    out.push_back(Lower(s.substr(at + 1, end - at - 1)));
+    at = s.find('"', end + 1);
+  }
+  return out;
+}
+
+// The reference schema's primary keys and relationships.
+struct Schema {
+  std::map<std::string, std::string> primary;  // table (lower) -> "col,col"
+  std::set<std::string> foreignKeys;           // "child|col|parent|refcol" (lower)
+};
+
+inline Schema ReadSchema(const File& f) {
+  Schema s;
+  for (const std::string& line : Lines(f.Schema())) {
+    if (line.rfind("ALTER TABLE \"", 0) != 0) continue;
+    const std::string table = Lower(line.substr(13, line.find('"', 13) - 13));
+    const size_t pk = line.find("PRIMARY KEY (");
+    if (pk != std::string::npos) {
+      std::string cols;
+      for (const std::string& c : QuotedNames(line.substr(pk, line.find(')', pk) - pk))) cols += (cols.empty() ? "" : ",") + c;
+      s.primary[table] = cols;
+    }
+    const size_t fk = line.find("FOREIGN KEY (");
+    const size_t ref = line.find("REFERENCES \"");
+    if (fk != std::string::npos && ref != std::string::npos) {
+      const std::vector<std::string> cols = QuotedNames(line.substr(fk, line.find(')', fk) - fk));
+      const size_t parentEnd = line.find('"', ref + 12);
+      const std::string parent = Lower(line.substr(ref + 12, parentEnd - ref - 12));
+      const std::vector<std::string> refs = QuotedNames(line.substr(parentEnd + 1, line.find(')', parentEnd) - parentEnd));
+      for (size_t i = 0; i < cols.size() && i < refs.size(); ++i)
+        s.foreignKeys.insert(table + "|" + cols[i] + "|" + parent + "|" + refs[i]);
+    }
+  }
+  return s;
 }
 
 }  // namespace wfcorpus

@@ -1,6 +1,8 @@
 // Whole runs on damaged copies of corpus files: a zeroed catalog page, zeroed and garbled pages, truncation.
-// The run completes and lists what survives; advanced mode finds the tables whose catalog is gone.
+// The run completes and lists what survives, and its save writes it; advanced mode finds the tables whose catalog
+// is gone.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,19 @@ std::vector<char> Read(const std::filesystem::path& p) {
 void Write(const std::string& p, const std::vector<char>& b) {
   std::ofstream out(p, std::ios::binary);
   out.write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+
+std::string IntegrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return result;
 }
 
 }  // namespace
@@ -70,7 +85,33 @@ TEST(RecoveryDamage, RunsCompleteOnDamagedCopies) {
         EXPECT_EQ(run.Log.back().ToUtf8(), "Scanning process completed for the selected file.");
         EXPECT_EQ(GetApp().IsRunning(), 0);
         // Every listed table's rows load without harm.
-        for (HTREEITEM t = run.Tree.GetChildItem(run.TablesRoot); t; t = run.Tree.GetNextSiblingItem(t)) run.Click(t);
+        std::map<std::string, int> shown;  // rows each table's view shows
+        for (HTREEITEM t = run.Tree.GetChildItem(run.TablesRoot); t; t = run.Tree.GetNextSiblingItem(t)) {
+          run.Click(t);
+          shown[run.Tree.GetItemText(t).ToUtf8()] = run.RowListCount();
+        }
+        // The save writes what the views show, refuses nothing and leaves a sound file.
+        const std::string saved = copy + ".sqlite";
+        std::filesystem::remove(saved);
+        ASSERT_TRUE(run.Save(CString(saved.c_str())));
+        const WriteReport& report = run.Engine->LastWrite;
+        EXPECT_EQ(report.OutputPath.ToUtf8(), saved);
+        EXPECT_EQ(report.RowsDropped(), 0u);
+        EXPECT_EQ(report.FieldsDropped(), 0u);
+        for (const WrittenTable& t : report.Tables) {
+          SCOPED_TRACE(t.SourceName.ToUtf8());
+          std::string why;
+          for (const CString& line : run.Log)
+            if (line.ToUtf8().find("\" " + t.SourceName.ToUtf8() + " \"") != std::string::npos) why += line.ToUtf8() + "\n";
+          // A table is left out only when its definition cannot be read: its view had nothing either.
+          const int rows = shown.count(t.SourceName.ToUtf8()) ? shown[t.SourceName.ToUtf8()] : 0;
+          if (t.CreatedName.IsEmpty())
+            EXPECT_EQ(rows, 0) << why;
+          else
+            EXPECT_EQ(t.Rows, static_cast<uint64_t>(rows)) << why;
+        }
+        EXPECT_EQ(IntegrityCheck(saved), "ok");
+        std::filesystem::remove(saved);
         if (mode == 2 && damage == 0) {
           // The catalog is gone; the definition pages are still found.
           EXPECT_GT(run.ChildTexts(run.TablesRoot).size(), 3u);

@@ -1,4 +1,5 @@
-// A prompter for the workflow tests: records every message box and answers from a script (IDOK when empty).
+// A prompter for the workflow tests: records every message box and answers from a script (IDOK when empty);
+// the save dialog answers savePath (cancelled when empty) and keeps the last request.
 #pragma once
 
 #include <deque>
@@ -24,9 +25,11 @@ class RecordingPrompter : public CPrompter {
     answers.pop_front();
     return a;
   }
-  bool ChooseSaveFile(const CString&, const CString&, const CString&, CString* path) override {
-    path->Empty();
-    return false;
+  bool ChooseSaveFile(const SaveFileRequest& request, CString* path) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    saveRequests.push_back(request);
+    *path = WithDefaultExtension(savePath, request.DefaultExt);
+    return !savePath.IsEmpty();
   }
   bool OpenAddress(const CString&) override { return false; }
 
@@ -39,6 +42,8 @@ class RecordingPrompter : public CPrompter {
 
   std::vector<Box> boxes;
   std::deque<int> answers;
+  CString savePath;
+  std::vector<SaveFileRequest> saveRequests;
 
  private:
   std::mutex mutex_;

@@ -1,5 +1,6 @@
 // The recovery run through the main window under a display: Open through the settings dialog, the scan's log
-// lines, a click on a table and on a query, Stop during the scan of a large file, and a screenshot.
+// lines, a click on a table and on a query, Stop during the scan of a large file, a screenshot, and Save through
+// the save dialog.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -161,8 +162,9 @@ TEST_F(WorkflowWindow, OpenScanClickTableAndQuery) {
   Pump(100);
   EXPECT_TRUE(frame->RecordPane->QueryText->IsShown());
   const std::string sql = FromWx(frame->RecordPane->QueryText->GetValue()).ToUtf8();
-  EXPECT_EQ(sql.rfind(" SELECT ", 0), 0u) << sql;
-  EXPECT_NE(sql.find("  FROM "), std::string::npos) << sql;
+  EXPECT_EQ(sql.rfind("SELECT DISTINCTROW Orders.ShipName, ", 0), 0u) << sql;
+  EXPECT_NE(sql.find("FROM Shippers INNER JOIN ("), std::string::npos) << sql;
+  EXPECT_NE(sql.find(" INNER JOIN [Order Details] ON "), std::string::npos) << sql;
   EXPECT_EQ(sql.back(), ';');
 
   // A screenshot of the window that is not blank (drawn anew: the dialog's place is repainted first).
@@ -206,6 +208,39 @@ TEST_F(WorkflowWindow, StopDuringTheScanOfALargeFile) {
   EXPECT_NE(Child(nullptr, u"Tables"), nullptr);
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
+}
+
+TEST_F(WorkflowWindow, SaveThroughTheDialog) {
+  const std::string path = CorpusFile("db/mdbtestdata/nwind.mdb");
+  if (path.empty()) GTEST_SKIP() << "the corpus is not present";
+  OpenThroughDialog(path);
+  ASSERT_TRUE(WaitIdle(frame, 60000));
+  const std::string output = (std::filesystem::temp_directory_path() / "varazi_gui_nwind.sqlite").string();
+  std::filesystem::remove(output);
+  prompter.savePath = CString::FromUtf8(output.substr(0, output.size() - 7));  // the dialog adds ".sqlite"
+  const size_t before = LogLines().size();
+  frame->OnSaveRecovered();
+  EXPECT_EQ(GetApp().IsRunning(), 1);
+  EXPECT_TRUE(frame->StatusBar->ProgressCtrl->IsShown());
+  ASSERT_TRUE(WaitIdle(frame, 120000));
+
+  ASSERT_EQ(prompter.saveRequests.size(), 1u);
+  EXPECT_EQ(prompter.saveRequests[0].SuggestedPath.ToUtf8(), path.substr(0, path.size() - 4) + ".sqlite");
+  const std::vector<std::string> all = LogLines();
+  ASSERT_GT(all.size(), before);
+  const std::vector<std::string> log(all.begin() + static_cast<long>(before), all.end());
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[0], "Saving recovered data into " + output);
+  EXPECT_NE(std::find(log.begin(), log.end(), "Inserting Data into  Table \" Customers \" "), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), " 91 rows written into \" Customers \" "), log.end());
+  EXPECT_EQ(log.back(), "Saving process completed.");
+  EXPECT_EQ(log[log.size() - 2], "Recovered database saved as \"" + output + "\".");
+  EXPECT_EQ(prompter.Texts().back().ToUtf8(), "Saving process completed.");
+  EXPECT_TRUE(std::filesystem::exists(output));
+  EXPECT_EQ(GetApp().IsRunning(), 0);
+  EXPECT_FALSE(frame->StatusBar->ProgressCtrl->IsShown());
+  EXPECT_TRUE(frame->ObjectTree->IsEnabled());
+  std::filesystem::remove(output);
 }
 
 int main(int argc, char** argv) {

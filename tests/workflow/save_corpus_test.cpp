@@ -1,0 +1,104 @@
+// Saves real files through the headless Save command and reads the new databases back with SQLite: the tables
+// and their rows, the queries, integrity; and a run stopped in the middle of a table leaves a valid file that
+// holds the tables written before.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/headless_recovery.h"
+#include "app/save_texts.h"
+#include "engine/mdb_parent.h"
+#include "tests/workflow/corpus_files.h"
+#include "tests/workflow/test_prompter.h"
+
+namespace {
+
+// One text value of a query on the database at path ("" when it gives none).
+std::string Scalar(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(st, 0);
+      if (text) out = reinterpret_cast<const char*>(text);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+// A headless run that asks for a stop once the writer starts on its second table.
+class StoppingRecovery : public CHeadlessRecovery {
+ public:
+  void WriterLogRow(const CString& text) override {
+    CHeadlessRecovery::WriterLogRow(text);
+    if (text.Find(CString(u"Inserting Data into")) == 0 && ++tablesStarted == 2) StopRequested.store(1);
+  }
+  int tablesStarted = 0;
+};
+
+class SaveCorpus : public testing::Test {
+ protected:
+  void SetUp() override {
+    GetApp().SetRunning(0);
+    if (!wfcorpus::Available()) GTEST_SKIP() << "the corpus is not present";
+  }
+  RecordingPrompter prompter;
+};
+
+}  // namespace
+
+TEST_F(SaveCorpus, NwindSavedAndReadBack) {
+  const std::string source = wfcorpus::PrivateCopy(wfcorpus::Root() / "db/mdbtestdata/nwind.mdb");
+  const std::string output = (std::filesystem::path(source).parent_path() / "nwind.sqlite").string();
+  std::filesystem::remove(output);
+  RecoverySettings settings;
+  settings.Path = CString(source.c_str());
+  CHeadlessRecovery run;
+  ASSERT_TRUE(run.Run(settings));
+  ASSERT_TRUE(run.Save(CString(output.c_str()))) << run.LastSaveText.ToUtf8();
+  EXPECT_EQ(run.LastSaveText.ToUtf8(), "Saving process completed.");
+  EXPECT_EQ(run.Log.back(), run.LastSaveText);
+  EXPECT_EQ(Scalar(output, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(Scalar(output, "SELECT count(*) FROM \"Customers\""), "91");
+  EXPECT_EQ(Scalar(output, "SELECT count(*) FROM \"Order Details\""), "2155");
+  EXPECT_EQ(run.Engine->LastWrite.Tables.size(), run.TableList.size());
+  EXPECT_GT(run.Engine->LastWrite.QueriesWritten + run.Engine->LastWrite.QueriesSubstituted, 0);
+
+  // Saved again to the same path: the first file stays, the new one has the repaired name.
+  const auto size = std::filesystem::file_size(output);
+  ASSERT_TRUE(run.Save(CString(output.c_str())));
+  const std::string repaired = (std::filesystem::path(output).parent_path() / "Rnwind.sqlite").string();
+  EXPECT_EQ(run.LastSave.WrittenPath().ToUtf8(), repaired);
+  EXPECT_EQ(std::filesystem::file_size(output), size);
+  EXPECT_EQ(Scalar(repaired, "SELECT count(*) FROM \"Customers\""), "91");
+  std::filesystem::remove(output);
+  std::filesystem::remove(repaired);
+}
+
+TEST_F(SaveCorpus, StopInTheMiddleLeavesAValidFile) {
+  const std::string source = wfcorpus::PrivateCopy(wfcorpus::Root() / "db/mdbtestdata/nwind.mdb");
+  const std::string output = (std::filesystem::path(source).parent_path() / "stopped.sqlite").string();
+  std::filesystem::remove(output);
+  RecoverySettings settings;
+  settings.Path = CString(source.c_str());
+  StoppingRecovery run;
+  ASSERT_TRUE(run.Run(settings));
+  ASSERT_TRUE(run.Save(CString(output.c_str())));
+  EXPECT_TRUE(run.LastSave.Report.Stopped);
+  EXPECT_EQ(run.LastSaveText.Find(CString(u"Saving process stopped.")), 0) << run.LastSaveText.ToUtf8();
+  EXPECT_EQ(Scalar(output, "PRAGMA integrity_check"), "ok");
+  // The first table is there in full.
+  const WriteReport& report = run.LastSave.Report;
+  ASSERT_GE(report.Tables.size(), 1u);
+  const WrittenTable& first = report.Tables[0];
+  EXPECT_EQ(Scalar(output, "SELECT count(*) FROM \"" + first.CreatedName.ToUtf8() + "\""), std::to_string(first.Rows));
+  EXPECT_LT(report.Tables.size(), run.TableList.size());
+  EXPECT_TRUE(run.Tree.IsWindowEnabled());
+  std::filesystem::remove(output);
+}
