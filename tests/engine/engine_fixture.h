@@ -404,6 +404,32 @@ bool OpenScanned(Engine& e, const std::string& path) {
   return true;
 }
 
+// A test over both formats with an engine opened on a hand-built file "Shop.mdb" in a temporary folder, its
+// frame of type Frame.
+template <typename Frame>
+class ShopFileTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    jet3 = GetParam();
+    engine = NewEngine(jet3);
+  }
+  void TearDown() override {
+    engine->FreeBuffer(engine->TdefPages);
+    engine->TdefPages = nullptr;
+  }
+  void Open(Image& img) {
+    dbPath = dir.File("Shop.mdb");
+    img.Save(dbPath);
+    ASSERT_TRUE(OpenScanned(*engine, dbPath));
+    engine->Frame = &frame;
+  }
+  bool jet3 = true;
+  TempDir dir;
+  Frame frame;
+  std::string dbPath;
+  std::unique_ptr<MdbParent> engine;
+};
+
 // Values of a cracked row rendered in display mode (the cells' data released), then the row itself.
 inline std::vector<std::string> RenderRow(MdbParent& e, CellValue* cells) {
   std::vector<std::string> out;

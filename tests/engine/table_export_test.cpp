@@ -21,22 +21,8 @@ std::u16string ReadUtf16(const std::string& path) {
   return s;
 }
 
-class Export : public ::testing::TestWithParam<bool> {
+class Export : public ShopFileTest<CMainFrameCore> {
  protected:
-  void SetUp() override {
-    jet3 = GetParam();
-    engine = NewEngine(jet3);
-  }
-  void TearDown() override {
-    engine->FreeBuffer(engine->TdefPages);
-    engine->TdefPages = nullptr;
-  }
-  void Open(Image& img) {
-    dbPath = dir.File("Shop.mdb");
-    img.Save(dbPath);
-    ASSERT_TRUE(OpenScanned(*engine, dbPath));
-    engine->Frame = &frame;
-  }
   std::string ExportFile(const std::string& name) const { return dir.File("Shopmdb/" + name); }
   Bytes Text(const std::u16string& s) const {
     if (!jet3) return Utf16(s);
@@ -44,11 +30,6 @@ class Export : public ::testing::TestWithParam<bool> {
     for (char16_t c : s) b.push_back(static_cast<BYTE>(c));
     return b;
   }
-  bool jet3 = true;
-  TempDir dir;
-  CMainFrameCore frame;
-  std::string dbPath;
-  std::unique_ptr<MdbParent> engine;
 };
 
 // The sample table's export, line by line; rows marked deleted only when asked.

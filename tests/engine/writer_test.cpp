@@ -86,22 +86,11 @@ std::string Hex(const Bytes& b) {
   return s;
 }
 
-class Writer : public ::testing::TestWithParam<bool> {
+class Writer : public ShopFileTest<FakeWriterFrame> {
  protected:
   void SetUp() override {
-    jet3 = GetParam();
-    engine = NewEngine(jet3);
+    ShopFileTest::SetUp();
     frame.FileVersion = jet3 ? 3 : 4;
-  }
-  void TearDown() override {
-    engine->FreeBuffer(engine->TdefPages);
-    engine->TdefPages = nullptr;
-  }
-  void Open(Image& img) {
-    dbPath = dir.File("Shop.mdb");
-    img.Save(dbPath);
-    ASSERT_TRUE(OpenScanned(*engine, dbPath));
-    engine->Frame = &frame;
   }
   bool Save(const std::vector<TableEntry>& tables) {
     frame.Tables = tables;
@@ -144,12 +133,6 @@ class Writer : public ::testing::TestWithParam<bool> {
     else
       engine->TdefHeader4.ColumnCount = static_cast<WORD>(n);
   }
-
-  bool jet3 = true;
-  TempDir dir;
-  FakeWriterFrame frame;
-  std::string dbPath;
-  std::unique_ptr<MdbParent> engine;
 };
 
 TEST_P(Writer, CreateTableTextNamesEveryColumnOnce) {

@@ -30,6 +30,17 @@ void Write(const std::string& p, const std::vector<char>& b) {
   out.write(b.data(), static_cast<std::streamsize>(b.size()));
 }
 
+// Writes bytes to copy and runs a standard scan of it.
+std::unique_ptr<CHeadlessRecovery> ScanCopy(const std::string& copy, const std::vector<char>& bytes) {
+  Write(copy, bytes);
+  GetApp().SetRunning(0);
+  RecoverySettings settings;
+  settings.Path = CString(copy.c_str());
+  auto run = std::make_unique<CHeadlessRecovery>();
+  EXPECT_TRUE(run->Run(settings)) << run->Error.ToUtf8();
+  return run;
+}
+
 std::string IntegrityCheck(const std::string& path) {
   sqlite3* db = nullptr;
   std::string result = "cannot open";
@@ -129,15 +140,7 @@ TEST(RecoveryDamage, TablesWhoseCatalogRowsAreCutOffAreListedWithTheirRows) {
   SKIP_WITHOUT_WF_CORPUS();
   RecordingPrompter prompter;
   const std::string copy = (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_varazi_cut.mdb")).string();
-  auto scan = [&](const std::vector<char>& bytes) {
-    Write(copy, bytes);
-    GetApp().SetRunning(0);
-    RecoverySettings settings;
-    settings.Path = CString(copy.c_str());
-    auto run = std::make_unique<CHeadlessRecovery>();
-    EXPECT_TRUE(run->Run(settings)) << run->Error.ToUtf8();
-    return run;
-  };
+  auto scan = [&](const std::vector<char>& bytes) { return ScanCopy(copy, bytes); };
   // Jet 3 and Jet 4: many tables before the last catalog data page.
   for (const char* file : {"db/jackcess/V1997/testIndexCodesV1997.mdb", "db/ucanaccess/badDb.accdb"}) {
     SCOPED_TRACE(file);
@@ -214,15 +217,7 @@ TEST(RecoveryDamage, ATableWhoseDefinitionIsLostReadsThroughATwinDefinition) {
   SKIP_WITHOUT_WF_CORPUS();
   RecordingPrompter prompter;
   const std::string copy = (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_varazi_twin.mdb")).string();
-  auto scan = [&](const std::vector<char>& bytes) {
-    Write(copy, bytes);
-    GetApp().SetRunning(0);
-    RecoverySettings settings;
-    settings.Path = CString(copy.c_str());
-    auto run = std::make_unique<CHeadlessRecovery>();
-    EXPECT_TRUE(run->Run(settings)) << run->Error.ToUtf8();
-    return run;
-  };
+  auto scan = [&](const std::vector<char>& bytes) { return ScanCopy(copy, bytes); };
   auto lentLine = [](const CHeadlessRecovery& run) {
     for (const CString& line : run.Log)
       if (line.Find(u"read through another definition") >= 0) return line.ToUtf8();
