@@ -9,7 +9,6 @@
 #include "app/recovery_frame.h"
 #include "app/save_texts.h"
 #include "engine/mdb_parent.h"
-#include "platform/dao.h"
 #include "platform/exceptions.h"
 #include "platform/prompter.h"
 #include "platform/ui_call.h"
@@ -171,9 +170,8 @@ UINT CRecoveryFrame::RunSave() {
     outcome.Threw = true;
     outcome.Error = u"unknown error";
   }
-  // A writer that failed part-way leaves the tree disabled and its use of the DAO engine open.
+  // A writer that failed part-way leaves the tree disabled.
   WriterEnableTree(true);
-  if (outcome.Threw) AfxDaoTerm();
   outcome.Report = e->LastWrite;
   std::error_code ec;
   outcome.FileExists = std::filesystem::is_regular_file(outcome.WrittenPath().ToUtf8(), ec);
