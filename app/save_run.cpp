@@ -131,6 +131,7 @@ bool CRecoveryFrame::StartSave(const CString& path, std::vector<TableEntry> tabl
   m_savePath = path;
   m_saveTables = std::move(tables);
   m_saveQueriesSkipped = queriesSkipped;
+  m_tableProgressRange = 0;
   QueryTexts = std::move(queries);
   LastSave = SaveOutcome();
   LastSaveText.Empty();
@@ -183,7 +184,7 @@ UINT CRecoveryFrame::RunSave() {
   SendCaption(m_scannedPath);
   GetApp().SetRunning(0);
   ShowProgressAnyThread(false);
-  if (outcome.Created && !outcome.Threw && outcome.FileExists) {
+  if (outcome.Created && !outcome.Threw && !outcome.Report.Stopped && outcome.FileExists) {
     CString saved;
     saved.Format(kTextSavedAs, outcome.WrittenPath().ToUtf8().c_str());
     SendLog(saved);
