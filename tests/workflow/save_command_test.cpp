@@ -393,3 +393,20 @@ TEST_F(SaveCommand, StopEndsTheRunAsStopped) {
   EXPECT_EQ(GetApp().IsRunning(), 0);
   std::filesystem::remove(output);
 }
+
+TEST_F(SaveCommand, TableProgressInTheCaptionBar) {
+  std::vector<std::string> seen;
+  writer.script = [&](ScriptedWriter& w) {
+    SendMessage(w.NotifyWnd, WM_TABLEPROGRESS_SETRANGE, 0, 3);
+    for (int i = 0; i <= 3; ++i) {
+      SendMessage(w.NotifyWnd, WM_TABLEPROGRESS_SETPOS, static_cast<WPARAM>(i), 0);
+      seen.push_back(run.Captions.empty() ? "" : run.Captions.back().ToUtf8());
+    }
+    return true;
+  };
+  SaveAndWait();
+  // The end value (the table count) shows nothing new; the caption goes back to the source's path.
+  EXPECT_EQ(seen, (std::vector<std::string>{"Saving table 1 of 3", "Saving table 2 of 3", "Saving table 3 of 3",
+                                            "Saving table 3 of 3"}));
+  EXPECT_EQ(run.Captions.back().ToUtf8(), source);
+}
