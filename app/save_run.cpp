@@ -69,22 +69,29 @@ std::vector<QueryDefText> CRecoveryFrame::ChosenQueryTexts(int* skipped, bool ch
   CXHtmlTreeCore* tree = ObjectTreeCore();
   std::vector<QueryDefText> texts;
   if (skipped) *skipped = 0;
-  if (!tree || !QueriesRoot) return texts;
+  if (!tree) return texts;
   // Every node goes in at the top, so the listing order is the tree's from the bottom.
   std::vector<HTREEITEM> nodes;
-  for (HTREEITEM c = tree->GetChildItem(QueriesRoot); c; c = tree->GetNextSiblingItem(c)) nodes.insert(nodes.begin(), c);
-  for (HTREEITEM node : nodes) {
-    const auto* data = reinterpret_cast<const TreeItemData*>(tree->GetItemData(node));
-    if (!data || data->Kind != kNodeQuery || (checkedOnly && !tree->GetCheck(node))) continue;
-    auto rows = QueryRowsById.find(data->Id);
+  if (QueriesRoot) {
+    for (HTREEITEM c = tree->GetChildItem(QueriesRoot); c; c = tree->GetNextSiblingItem(c)) nodes.insert(nodes.begin(), c);
+  }
+  auto add = [&](int id, const CString& name) {
+    auto rows = QueryRowsById.find(id);
     if (rows == QueryRowsById.end() || rows->second.empty()) {
       if (skipped) ++*skipped;
-      continue;
+      return;
     }
     // A builder of its own: the query text pane and the clicked query's state stay as they are.
     CQuerySqlBuilder builder;
-    texts.push_back({data->Name, builder.BuildQuerySql(rows->second, data->Id)});
+    texts.push_back({name, builder.BuildQuerySql(rows->second, id)});
+  };
+  for (HTREEITEM node : nodes) {
+    const auto* data = reinterpret_cast<const TreeItemData*>(tree->GetItemData(node));
+    if (!data || data->Kind != kNodeQuery || (checkedOnly && !tree->GetCheck(node))) continue;
+    add(data->Id, data->Name);
   }
+  // Hidden queries belong to the forms and reports that use them; the user has no box for them.
+  for (const auto& [id, name] : HiddenQueries) add(id, name);
   return texts;
 }
 

@@ -233,6 +233,8 @@ TEST_F(SaveCommand, SuggestsTheSourceNameAndWritesWhatIsChecked) {
   ASSERT_NE(run.QueriesRoot, nullptr);
   std::vector<CString> listed = run.ChildTexts(run.QueriesRoot);
   std::reverse(listed.begin(), listed.end());
+  // Then the hidden queries (no node), also written.
+  for (const auto& hidden : run.HiddenQueries) listed.push_back(hidden.second);
   std::vector<CString> written;
   for (const QueryDefText& q : writer.queries) written.push_back(q.Name);
   EXPECT_EQ(written, listed);
