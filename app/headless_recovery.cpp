@@ -53,7 +53,7 @@ bool CHeadlessRecovery::Run(const RecoverySettings& settings) {
 }
 
 bool CHeadlessRecovery::Save(const CString& path) {
-  if (GetApp().IsRunning() == 1 || !Engine) return false;
+  if (GetApp().IsRunning() == 1 || !Engine || !Engine->DbFile.IsOpen()) return false;
   int skipped = 0;
   std::vector<QueryDefText> queries = ChosenQueryTexts(&skipped, /*checkedOnly=*/false);
   if (!StartSave(path, TableList, std::move(queries), skipped)) return false;

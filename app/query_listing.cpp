@@ -65,6 +65,7 @@ CellValue* CRecoveryFrame::CrackListedRow(int row) {
 
 void CRecoveryFrame::ListQueries() {
   MdbParent* e = Engine;
+  HiddenQueries.clear();
   if (!e) return;
   CXHtmlTreeCore* tree = ObjectTreeCore();
   CurrentTable = kCatalogPage;
@@ -91,7 +92,12 @@ void CRecoveryFrame::ListQueries() {
       const int id = DecimalValue(*GetCellText(&text, idColumn, cells, page));
       const int flags = DecimalValue(*GetCellText(&text, flagsColumn, cells, page));
       e->FreeRow(cells);
-      if (type != 5 || flags == 3) continue;
+      if (type != 5) continue;
+      // A hidden query (a form's or report's record source) gets no node; Save still writes it.
+      if (flags == 3) {
+        if (!name.IsEmpty()) HiddenQueries.push_back({id, name});
+        continue;
+      }
       if (!rootInserted) {
         QueriesRoot = InsertNode(kNodeQueries, TVI_ROOT);
         auto* root = new TreeItemData;

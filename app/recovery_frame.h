@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -90,7 +91,8 @@ class CRecoveryFrame : public CMainFrameBase, public CWriterFrame {
   // TableList's entries whose table node the user has not unchecked (see save_run.cpp), in TableList order.
   std::vector<TableEntry> ChosenTables();
   // Name and rebuilt SQL of each checked query node (every query node when checkedOnly is false), in listing
-  // order; *skipped counts those without rows in the query table (nothing to rebuild the text from).
+  // order, then of each hidden query; *skipped counts those without rows in the query table (nothing to rebuild
+  // the text from).
   std::vector<QueryDefText> ChosenQueryTexts(int* skipped, bool checkedOnly = true);
   // Starts the save worker (UI thread): QueryTexts := queries, then the writer into path with tables. False when
   // it could not start.
@@ -129,6 +131,8 @@ class CRecoveryFrame : public CMainFrameBase, public CWriterFrame {
   std::map<int, std::vector<QueryRow>>::iterator QueryIter;
   CQuerySqlBuilder QuerySql;  // holds QueryRowsByAttribute
   std::vector<QueryDefText> QueryTexts;
+  // Hidden queries the listing found (catalog id, name): not in the tree, written by Save with the others.
+  std::vector<std::pair<int, CString>> HiddenQueries;
   HTREEITEM SelectedItem = nullptr;
   struct RowsTableInfo {
     int TableId = 0;

@@ -9,7 +9,6 @@
 #include "app/recovery_frame.h"
 #include "app/save_texts.h"
 #include "engine/mdb_parent.h"
-#include "platform/dao.h"
 #include "platform/exceptions.h"
 #include "platform/prompter.h"
 #include "platform/ui_call.h"
@@ -70,23 +69,30 @@ std::vector<QueryDefText> CRecoveryFrame::ChosenQueryTexts(int* skipped, bool ch
   CXHtmlTreeCore* tree = ObjectTreeCore();
   std::vector<QueryDefText> texts;
   if (skipped) *skipped = 0;
-  if (!tree || !QueriesRoot) return texts;
+  if (!tree) return texts;
   // Every node goes in at the top, so the listing order is the tree's from the bottom.
   std::vector<HTREEITEM> nodes;
-  for (HTREEITEM c = tree->GetChildItem(QueriesRoot); c; c = tree->GetNextSiblingItem(c)) nodes.insert(nodes.begin(), c);
-  for (HTREEITEM node : nodes) {
-    const auto* data = reinterpret_cast<const TreeItemData*>(tree->GetItemData(node));
-    if (!data || data->Kind != kNodeQuery || (checkedOnly && !tree->GetCheck(node))) continue;
-    auto rows = QueryRowsById.find(data->Id);
+  if (QueriesRoot) {
+    for (HTREEITEM c = tree->GetChildItem(QueriesRoot); c; c = tree->GetNextSiblingItem(c)) nodes.insert(nodes.begin(), c);
+  }
+  auto add = [&](int id, const CString& name) {
+    auto rows = QueryRowsById.find(id);
     if (rows == QueryRowsById.end() || rows->second.empty()) {
       if (skipped) ++*skipped;
-      continue;
+      return;
     }
     // A builder of its own: the query text pane and the clicked query's state stay as they are.
     CQuerySqlBuilder builder;
-    CString sql = builder.BuildQuerySql(rows->second, data->Id);
-    texts.push_back({data->Name, sql, builder.Connect});
+    CString sql = builder.BuildQuerySql(rows->second, id);
+    texts.push_back({name, sql, builder.Connect});
+  };
+  for (HTREEITEM node : nodes) {
+    const auto* data = reinterpret_cast<const TreeItemData*>(tree->GetItemData(node));
+    if (!data || data->Kind != kNodeQuery || (checkedOnly && !tree->GetCheck(node))) continue;
+    add(data->Id, data->Name);
   }
+  // Hidden queries belong to the forms and reports that use them; the user has no box for them.
+  for (const auto& [id, name] : HiddenQueries) add(id, name);
   return texts;
 }
 
@@ -133,6 +139,7 @@ bool CRecoveryFrame::StartSave(const CString& path, std::vector<TableEntry> tabl
   m_savePath = path;
   m_saveTables = std::move(tables);
   m_saveQueriesSkipped = queriesSkipped;
+  m_tableProgressRange = 0;
   QueryTexts = std::move(queries);
   LastSave = SaveOutcome();
   LastSaveText.Empty();
@@ -172,9 +179,8 @@ UINT CRecoveryFrame::RunSave() {
     outcome.Threw = true;
     outcome.Error = u"unknown error";
   }
-  // A writer that failed part-way leaves the tree disabled and its use of the DAO engine open.
+  // A writer that failed part-way leaves the tree disabled.
   WriterEnableTree(true);
-  if (outcome.Threw) AfxDaoTerm();
   outcome.Report = e->LastWrite;
   std::error_code ec;
   outcome.FileExists = std::filesystem::is_regular_file(outcome.WrittenPath().ToUtf8(), ec);
@@ -186,7 +192,7 @@ UINT CRecoveryFrame::RunSave() {
   SendCaption(m_scannedPath);
   GetApp().SetRunning(0);
   ShowProgressAnyThread(false);
-  if (outcome.Created && !outcome.Threw && outcome.FileExists) {
+  if (outcome.Created && !outcome.Threw && !outcome.Report.Stopped && outcome.FileExists) {
     CString saved;
     saved.Format(kTextSavedAs, outcome.WrittenPath().ToUtf8().c_str());
     SendLog(saved);

@@ -233,6 +233,8 @@ TEST_F(SaveCommand, SuggestsTheSourceNameAndWritesWhatIsChecked) {
   ASSERT_NE(run.QueriesRoot, nullptr);
   std::vector<CString> listed = run.ChildTexts(run.QueriesRoot);
   std::reverse(listed.begin(), listed.end());
+  // Then the hidden queries (no node), also written.
+  for (const auto& hidden : run.HiddenQueries) listed.push_back(hidden.second);
   std::vector<CString> written;
   for (const QueryDefText& q : writer.queries) written.push_back(q.Name);
   EXPECT_EQ(written, listed);
@@ -392,4 +394,21 @@ TEST_F(SaveCommand, StopEndsTheRunAsStopped) {
             "Saving process stopped. The database \"" + output + "\" holds what was written before the stop.");
   EXPECT_EQ(GetApp().IsRunning(), 0);
   std::filesystem::remove(output);
+}
+
+TEST_F(SaveCommand, TableProgressInTheCaptionBar) {
+  std::vector<std::string> seen;
+  writer.script = [&](ScriptedWriter& w) {
+    SendMessage(w.NotifyWnd, WM_TABLEPROGRESS_SETRANGE, 0, 3);
+    for (int i = 0; i <= 3; ++i) {
+      SendMessage(w.NotifyWnd, WM_TABLEPROGRESS_SETPOS, static_cast<WPARAM>(i), 0);
+      seen.push_back(run.Captions.empty() ? "" : run.Captions.back().ToUtf8());
+    }
+    return true;
+  };
+  SaveAndWait();
+  // The end value (the table count) shows nothing new; the caption goes back to the source's path.
+  EXPECT_EQ(seen, (std::vector<std::string>{"Saving table 1 of 3", "Saving table 2 of 3", "Saving table 3 of 3",
+                                            "Saving table 3 of 3"}));
+  EXPECT_EQ(run.Captions.back().ToUtf8(), source);
 }

@@ -266,9 +266,7 @@ TEST_F(SaveRoundTrip, EveryCorpusFileSavesWhatTheExportGives) {
       EXPECT_EQ(q[1], "0") << "a pass-through query's text is for its server";
       ++passThrough;
     }
-    // (Names starting "~" are the hidden record sources of forms and reports, which the listing leaves out.)
     for (const std::string& q : f.Queries()) {
-      if (q.rfind("~", 0) == 0) continue;
       const auto texts = db.Rows("SELECT count(*) FROM MSysJetQueries WHERE Name = " + Literal(q));
       EXPECT_EQ(texts.size() == 1 ? texts[0][0] : "", "1") << "query " << q;
     }
