@@ -334,6 +334,27 @@ TEST_P(Writer, KeysIndexesAndCleanedTableNames) {
   EXPECT_NE(engine->LastWrite.Tables[1].CreatedName.ToUtf8(), "st_msysthing");
 }
 
+TEST_P(Writer, RelationshipsOverSeveralColumnsBecomeOneRelation) {
+  Image img = SampleTable(jet3);
+  Open(img);
+  // Two rows of one relationship, one naming a column the table does not have, one naming a table not saved.
+  frame.NodeTexts = {CString(u"RELATION : Self ||TABLES : Orders->Orders ||FIELDS : Name->Name \n"),
+                     CString(u"RELATION : Self ||TABLES : Orders->Orders ||FIELDS : ID->ID \n"),
+                     CString(u"RELATION : Bad ||TABLES : Orders->Orders ||FIELDS : Nope->ID \n"),
+                     CString(u"RELATION : Other ||TABLES : Orders->Customers ||FIELDS : ID->ID \n"),
+                     CString(u"not a relationship")};
+  frame.Relations = {{1, 0x100}, {2, 0x100}, {3, 0}, {4, 0}, {5, 0}, {0, 0}};
+  ASSERT_TRUE(Save({{3, CString(u"Orders")}}));
+  const WriteReport& report = engine->LastWrite;
+  EXPECT_EQ(report.RelationsWritten, 1);
+  EXPECT_EQ(report.RelationsDropped, 1) << "the one with an unknown column; the one to a table not saved is no loss";
+  const auto fk = Query(outPath(), "SELECT id, seq, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('Orders') "
+                                   "ORDER BY seq");
+  EXPECT_EQ(fk, (std::vector<std::vector<std::string>>{{"0", "0", "Orders", "Name", "Name"}, {"0", "1", "Orders", "ID", "ID"}}));
+  // No key was forced on the referenced columns.
+  EXPECT_TRUE(Query(outPath(), "SELECT name FROM pragma_table_info('Orders') WHERE pk > 0").empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFormats, Writer, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Jet3" : "Jet4"; });
 
