@@ -94,6 +94,14 @@ class COleVariant {
     m_text.Empty();
     m_bytes.clear();
   }
+  // Bytes of storage the value holds, used or not.
+  size_t Capacity() const { return 2 * m_text.str().capacity() + m_bytes.capacity(); }
+  // Clears the value and gives its storage back.
+  void Release() {
+    Clear();
+    m_text.str().shrink_to_fit();
+    m_bytes.shrink_to_fit();
+  }
   // Set in place, keeping the storage the value had (a batch of rows reuses its values).
   void SetText(const CString& text) {
     m_kind = Text;

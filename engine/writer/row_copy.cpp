@@ -20,7 +20,10 @@ namespace {
 
 constexpr int kProgressStep = 100;
 constexpr size_t kBatchRows = 1024;
-constexpr size_t kBatchBytes = 8u << 20;
+constexpr size_t kBatchBytes = 4u << 20;
+// A value slot that grew past this gives its storage back once written, so that a few long memos do not keep
+// their room in every batch for the rest of the table.
+constexpr size_t kKeptValueBytes = 4096;
 
 int HexDigit(char16_t ch) {
   if (ch >= u'0' && ch <= u'9') return ch - u'0';
@@ -118,7 +121,7 @@ class BatchWriter {
     }
   }
 
-  void Write(const RowBatch& batch) {
+  void Write(RowBatch& batch) {
     const size_t columns = batch.Columns;
     for (size_t r = 0; r < batch.Rows; ++r) {
       const size_t at = r * columns;
@@ -145,6 +148,8 @@ class BatchWriter {
         if (FirstRowError.IsEmpty()) FirstRowError = ExceptionText(ex);
       }
     }
+    for (COleVariant& v : batch.Values)
+      if (v.Capacity() > kKeptValueBytes) v.Release();
   }
 
   CDaoRecordset& m_recordset;
