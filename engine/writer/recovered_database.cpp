@@ -103,6 +103,16 @@ bool MdbParent::WriteRecoveredDatabase(const CString& outputPathIn, const std::v
     return true;
   }
   if (frame) frame->WriterEnableTree(false);
+  // Whatever leaves the run from here on finds the tree enabled again and the DAO engine ended.
+  struct EndRun {
+    CWriterFrame* frame;
+    bool done = false;
+    ~EndRun() {
+      if (done) return;
+      if (frame) frame->WriterEnableTree(true);
+      AfxDaoTerm();
+    }
+  } endRun{frame};
 
   const int size = static_cast<int>(tables.size());
   for (int i = 0; i <= count; ++i) {
@@ -130,6 +140,7 @@ bool MdbParent::WriteRecoveredDatabase(const CString& outputPathIn, const std::v
   run->Recordset.Close();
   run->Database.Close();
   run.reset();
+  endRun.done = true;
   AfxDaoTerm();
   SendMessage(NotifyWnd, WM_TABLEPROGRESS_SETPOS, static_cast<WPARAM>(jet3 ? count : count + 1), 0);
   return true;

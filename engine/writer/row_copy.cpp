@@ -75,7 +75,13 @@ class BatchWriter {
       : m_recordset(recordset), m_fields(fields), m_report(report), m_spare(columns) {
     m_thread = std::thread([this] { Run(); });
   }
-  ~BatchWriter() { Finish(); }
+  // Ends the thread without rethrowing (the table's walk may be leaving through an exception of its own).
+  ~BatchWriter() {
+    try {
+      Finish();
+    } catch (...) {
+    }
+  }
 
   // Hands over a filled batch and gives back an empty one to fill (waits while the thread is still busy).
   void Hand(RowBatch& batch) {
