@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: an optimised build (GUI tests under xvfb-run), then every test that needs
+# Sets up, builds and runs every test: an optimised build (GUI tests under xvfb-run; -noreset keeps the X server up
+# between tests, so that a test does not connect while the server resets), then every test that needs
 # no display again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build -LE gui --output-on-failure -j "$jobs"
 if ctest --test-dir build -L gui -N | grep -q "Total Tests: [1-9]"; then
-  xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build -L gui --output-on-failure
+  xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --test-dir build -L gui --output-on-failure
 fi
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARAZI_SANITIZE=ON -DVARAZI_BUILD_BENCH=OFF
