@@ -214,7 +214,8 @@ struct DaoDatabaseImpl {
 
   void CreateTable(const JetStatement& st);
   void CreateIndex(const JetStatement& st);
-  void AddPrimaryKey(DaoTable& t, DaoIndex key);
+  // Makes key the table's primary key; `replaced`, an index of the table, becomes the key instead of staying.
+  void AddPrimaryKey(DaoTable& t, DaoIndex key, const DaoIndex* replaced = nullptr);
   void DropTable(const JetStatement& st);
   void DropIndex(const JetStatement& st);
   void CloseRecordsets();
@@ -240,15 +241,17 @@ void DaoDatabaseImpl::CreateTable(const JetStatement& st) {
   catalog.AddTable(std::move(t));
 }
 
-void DaoDatabaseImpl::AddPrimaryKey(DaoTable& t, DaoIndex key) {
+void DaoDatabaseImpl::AddPrimaryKey(DaoTable& t, DaoIndex key, const DaoIndex* replaced) {
   if (t.PrimaryKey()) throw DaoError(kDaoErrPrimaryKeyExists, "Primary key already exists.");
   key.primary = true;
   key.unique = true;
   key.sqliteName.clear();
   DaoTable shape = t;
+  if (replaced) shape.indexes.erase(shape.indexes.begin() + (replaced - t.indexes.data()));
   shape.indexes.push_back(key);
   Transaction([&] {
     Rebuild(shape, catalog.Relations());
+    if (replaced) DaoCatalog::DeleteIndex(db, t, *replaced);
     DaoCatalog::WriteIndex(db, shape, key);
   });
   t = std::move(shape);
@@ -374,14 +377,24 @@ void CDaoDatabase::Execute(const CString& sql, int) {
         key.descending.push_back(false);
       }
       if (t.PrimaryKey()) throw DaoError(kDaoErrPrimaryKeyExists, "Primary key already exists.");
+      const DaoIndex* replaced = nullptr;
       if (!st.name.IsEmpty()) {
         if (t.FindIndex(st.name.str())) throw DaoError(kDaoErrIndexExists, "Index " + Named(st.name) + " already exists.");
         key.name = st.name;
       } else {
-        key.name = CString(u"PrimaryKey");
-        for (int n = 1; t.FindIndex(key.name.str()); ++n) key.name.Format("PrimaryKey%d", n);
+        // A key without a name takes the place of an index over the same fields (the writer makes a table's
+        // primary index first, then asks for the key), else it is called "PrimaryKey".
+        for (const DaoIndex& i : t.indexes)
+          if (i.columns == key.columns && !replaced) replaced = &i;
+        if (replaced) {
+          key.name = replaced->name;
+          key.descending = replaced->descending;
+        } else {
+          key.name = CString(u"PrimaryKey");
+          for (int n = 1; t.FindIndex(key.name.str()); ++n) key.name.Format("PrimaryKey%d", n);
+        }
       }
-      m_impl->AddPrimaryKey(t, std::move(key));
+      m_impl->AddPrimaryKey(t, std::move(key), replaced);
       break;
     }
     case JetStatement::DropTable:

@@ -136,8 +136,10 @@ class CDaoDatabase {
   // Opens an existing database this layer wrote (for the tests and tools that read one back).
   void Open(const CString& path);
   bool IsOpen() const;
-  // Runs one Jet statement: CREATE TABLE, CREATE [UNIQUE] INDEX, ALTER TABLE ... ADD PRIMARY KEY,
-  // ALTER TABLE ... ADD CONSTRAINT name PRIMARY KEY, DROP TABLE, DROP INDEX.
+  // Runs one Jet statement: CREATE TABLE, CREATE [UNIQUE] INDEX (WITH PRIMARY makes it the key),
+  // ALTER TABLE ... ADD PRIMARY KEY, ALTER TABLE ... ADD CONSTRAINT name PRIMARY KEY, DROP TABLE, DROP INDEX.
+  // A key without a name takes the place of an index over the same fields, else it is named "PrimaryKey".
+  // A key or unique index over duplicate values raises 3022 (a key over a Null 3058) and changes nothing.
   void Execute(const CString& sql, int options = dbFailOnError);
   // A one-field relation (primary side table.field, foreign side foreignTable.foreignField).
   void CreateRelation(const CString& name, const CString& table, const CString& foreignTable, long attributes,
@@ -195,7 +197,7 @@ class CDaoQueryDef {
   // A pass-through query's connection string ("ODBC;..."): its text is for that server, so it becomes no view.
   void SetConnect(const CString& connect) { m_connect = connect; }
   // Stores the query: its text in the metadata, and a view of the same name where SQLite can run the text.
-  // 3012 when a query or table of that name exists.
+  // 3012 when a query or table of that name exists, 3125 for an empty name.
   void Append();
   void Close();
 

@@ -332,7 +332,7 @@ bool ConvertHex(std::string_view s, std::string& out) {
 bool ConvertGuid(std::string_view s, std::string& out) {
   if (s.size() == 38 && s.front() == '{' && s.back() == '}') s = s.substr(1, 36);
   if (s.size() != 36) return false;
-  out = "{";
+  out.assign(1, '{');
   for (size_t i = 0; i < 36; ++i) {
     const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
     if (dash ? s[i] != '-' : HexValue(s[i]) < 0) return false;

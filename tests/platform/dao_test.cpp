@@ -165,7 +165,8 @@ TEST_F(DaoTest, StatementsAndCallsGiveJetResultsAndErrorNumbers) {
       {Sql("Create TABLE  [Customers]([ID] Long,[Name] text(50))"), 0, "the name is free again"},
       {AddRows("Customers", {{"ID", "1", "Name", "Ann"}, {"ID", "2", "Name", "Bob"}}), 0, "rows"},
       {Sql("CREATE INDEX [ByName] ON [Customers] ([Name] DESC, [ID] ASC)"), 0, "index before the key"},
-      {Sql("ALTER TABLE [Customers] ADD PRIMARY KEY ([ID])"), 0, "the writer's key statement"},
+      {Sql("CREATE INDEX [PrimaryKey] ON [Customers] ([ID])"), 0, "the primary index first"},
+      {Sql("ALTER TABLE [Customers] ADD PRIMARY KEY ([ID])"), 0, "the writer's key statement takes its place"},
       {Sql("Create TABLE  [Lines]([Order] Long,[Line] text(10))"), 0, "table"},
       {AddRows("Lines", {{"Order", "1", "Line", "a"}, {"Order", "1"}}), 0, "a Null in the key's field"},
       {Sql("ALTER TABLE [Lines] ADD CONSTRAINT [LinesKey] PRIMARY KEY ([Order], [Line])"), kDaoErrNullKey, "Null"},
@@ -222,6 +223,8 @@ TEST_F(DaoTest, StatementsAndCallsGiveJetResultsAndErrorNumbers) {
             (std::vector<std::vector<std::string>>{{"Lines_ByLine", "0", "c"}, {"sqlite_autoindex_Lines_1", "1", "pk"}}));
   EXPECT_EQ(r.Rows("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('Lines')"),
             (std::vector<std::vector<std::string>>{{"Customers", "Order", "ID"}}));
+  EXPECT_EQ(r.Rows("SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'Customers'"),
+            (std::vector<std::vector<std::string>>{{"Customers_ByName"}}));
   EXPECT_EQ(r.Rows("SELECT name, \"desc\" FROM pragma_index_xinfo('Customers_ByName') WHERE key"),
             (std::vector<std::vector<std::string>>{{"Name", "1"}, {"ID", "0"}}));
   // The metadata.
@@ -298,6 +301,12 @@ struct ValueCase {
   std::string expected;  // text, blob bytes, or the integer's decimal text
   double real = 0;
 };
+
+CString Col(size_t i) {
+  std::string name = "c";
+  name += std::to_string(i);
+  return U(name);
+}
 
 TEST_F(DaoTest, ValuesConvertWithoutLossOrAreRefusedForTheirFieldAlone) {
   const double dmax = std::numeric_limits<double>::max();
@@ -377,7 +386,7 @@ TEST_F(DaoTest, ValuesConvertWithoutLossOrAreRefusedForTheirFieldAlone) {
   rs.AddNew();
   rs.SetFieldValue(U("Row"), COleVariant(U("1")));
   for (size_t i = 0; i < cases.size(); ++i) {
-    const long error = ErrorOf([&] { rs.SetFieldValue(U("c" + std::to_string(i)), COleVariant(U(cases[i].input))); });
+    const long error = ErrorOf([&] { rs.SetFieldValue(Col(i), COleVariant(U(cases[i].input))); });
     EXPECT_EQ(error, cases[i].storage ? 0 : kDaoErrConversion) << cases[i].type << " " << cases[i].input;
   }
   rs.Update();
@@ -385,10 +394,15 @@ TEST_F(DaoTest, ValuesConvertWithoutLossOrAreRefusedForTheirFieldAlone) {
   rs.AddNew();
   rs.SetFieldValue(U("Row"), COleVariant(U("2")));
   const BYTE ole[] = {0, 1, 0, 2, 0};
-  const size_t binary = cases.size() - 5, yesNo = 0, text = cases.size() - 9;
-  rs.SetFieldValue(U("c" + std::to_string(binary)), COleVariant(ole, sizeof ole));
-  rs.SetFieldValue(U("c" + std::to_string(yesNo)), COleVariant());
-  EXPECT_EQ(ErrorOf([&] { rs.SetFieldValue(U("c" + std::to_string(text)), COleVariant(ole, sizeof ole)); }),
+  auto first = [&](const char* type) {
+    size_t i = 0;
+    while (i < cases.size() && std::string(cases[i].type) != type) ++i;
+    return i;
+  };
+  const size_t binary = first("binary"), yesNo = first("YesNO"), text = first("text");
+  rs.SetFieldValue(Col(binary), COleVariant(ole, sizeof ole));
+  rs.SetFieldValue(Col(yesNo), COleVariant());
+  EXPECT_EQ(ErrorOf([&] { rs.SetFieldValue(Col(text), COleVariant(ole, sizeof ole)); }),
             kDaoErrConversion);
   rs.SetFieldValue(U("c5"), COleVariant(U("7")));
   EXPECT_EQ(ErrorOf([&] { rs.SetFieldValue(U("C5"), COleVariant(U("700"))); }), kDaoErrConversion);
@@ -417,7 +431,7 @@ TEST_F(DaoTest, ValuesConvertWithoutLossOrAreRefusedForTheirFieldAlone) {
     }
   }
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(st, 1), 0);  // Yes/No set to Null stays false
+  EXPECT_EQ(sqlite3_column_int(st, static_cast<int>(yesNo + 1)), 0);  // Yes/No set to Null stays false
   EXPECT_EQ(std::string(static_cast<const char*>(sqlite3_column_blob(st, static_cast<int>(binary + 1))),
                         static_cast<size_t>(sqlite3_column_bytes(st, static_cast<int>(binary + 1)))),
             std::string(reinterpret_cast<const char*>(ole), sizeof ole));
@@ -425,7 +439,7 @@ TEST_F(DaoTest, ValuesConvertWithoutLossOrAreRefusedForTheirFieldAlone) {
   EXPECT_EQ(sqlite3_column_int(st, 6), 7);  // the refused 700 left the earlier 7
   sqlite3_finalize(st);
   // SQLite's affinity never reads the text back as a number.
-  EXPECT_EQ(r.Rows("SELECT typeof(c" + std::to_string(text) + "), typeof(c16) FROM V WHERE Row = 1"),
+  EXPECT_EQ(r.Rows("SELECT typeof(" + Col(text).ToUtf8() + "), typeof(c16) FROM V WHERE Row = 1"),
             (std::vector<std::vector<std::string>>{{"text", "text"}}));
 }
 
