@@ -2,12 +2,12 @@
 // output name, the run's frame (existing output, stop, progress), the rows read back with SQLite, keys and
 // indexes, and the relationship text.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <memory>
 
 #include "engine/writer/writer_run.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/sqlite_rows.h"
 
 using namespace fixture;
 
@@ -35,46 +35,7 @@ class FakeWriterFrame : public CMainFrameCore, public CWriterFrame {
   std::vector<bool> TreeStates;
 };
 
-// Rows of a query on an SQLite file, every value as text ("NULL" for Null, "x:<hex>" for a blob).
-std::vector<std::vector<std::string>> Query(const std::string& path, const std::string& sql) {
-  std::vector<std::vector<std::string>> rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    ADD_FAILURE() << "cannot open " << path;
-    return rows;
-  }
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
-    sqlite3_close(db);
-    return rows;
-  }
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    std::vector<std::string> row;
-    for (int c = 0; c < sqlite3_column_count(st); ++c) {
-      const int type = sqlite3_column_type(st, c);
-      if (type == SQLITE_NULL) {
-        row.push_back("NULL");
-      } else if (type == SQLITE_BLOB) {
-        const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(st, c));
-        std::string hex = "x:";
-        for (int i = 0; i < sqlite3_column_bytes(st, c); ++i) {
-          static const char* digits = "0123456789ABCDEF";
-          hex += digits[p[i] >> 4];
-          hex += digits[p[i] & 15];
-        }
-        row.push_back(hex);
-      } else {
-        row.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
-      }
-    }
-    rows.push_back(row);
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return rows;
-}
+using sqlread::Query;
 
 std::string Hex(const Bytes& b) {
   std::string s = "x:";

@@ -2,7 +2,6 @@
 // The run completes and lists what survives, and its save writes it; advanced mode finds the tables whose catalog
 // is gone.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "app/app_state.h"
 #include "app/headless_recovery.h"
 #include "engine/mdb_parent.h"
+#include "tests/sqlite_rows.h"
 #include "tests/workflow/corpus_files.h"
 #include "tests/workflow/test_prompter.h"
 
@@ -39,19 +39,6 @@ std::unique_ptr<CHeadlessRecovery> ScanCopy(const std::string& copy, const std::
   auto run = std::make_unique<CHeadlessRecovery>();
   EXPECT_TRUE(run->Run(settings)) << run->Error.ToUtf8();
   return run;
-}
-
-std::string IntegrityCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  std::string result = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return result;
 }
 
 }  // namespace
@@ -121,7 +108,7 @@ TEST(RecoveryDamage, RunsCompleteOnDamagedCopies) {
           else
             EXPECT_EQ(t.Rows, static_cast<uint64_t>(rows)) << why;
         }
-        EXPECT_EQ(IntegrityCheck(saved), "ok");
+        EXPECT_EQ(sqlread::Scalar(saved, "PRAGMA integrity_check"), "ok");
         std::filesystem::remove(saved);
         if (mode == 2 && damage == 0) {
           // The catalog is gone; the definition pages are still found.

@@ -2,7 +2,6 @@
 // and their rows, the queries, integrity; and a run stopped in the middle of a table leaves a valid file that
 // holds the tables written before.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -11,26 +10,13 @@
 #include "app/headless_recovery.h"
 #include "app/save_texts.h"
 #include "engine/mdb_parent.h"
+#include "tests/sqlite_rows.h"
 #include "tests/workflow/corpus_files.h"
 #include "tests/workflow/test_prompter.h"
 
 namespace {
 
-// One text value of a query on the database at path ("" when it gives none).
-std::string Scalar(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::string out;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(st, 0);
-      if (text) out = reinterpret_cast<const char*>(text);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return out;
-}
+using sqlread::Scalar;
 
 // A headless run that asks for a stop once the writer starts on its second table.
 class StoppingRecovery : public CHeadlessRecovery {

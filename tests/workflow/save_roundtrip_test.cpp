@@ -2,7 +2,6 @@
 // gives (values equal once both sides are in the same form), the reference's primary keys and relationships are
 // in the schema, the queries are stored with their text, and the file passes its integrity check.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "app/headless_recovery.h"
 #include "engine/mdb_parent.h"
 #include "platform/dao_catalog.h"
+#include "tests/sqlite_rows.h"
 #include "tests/workflow/corpus_files.h"
 #include "tests/workflow/test_prompter.h"
 
@@ -21,49 +21,6 @@ namespace {
 
 // Names compared as the new database compares them (without case, also beyond ASCII).
 std::string Lower(const std::string& s) { return CString(FoldName(CString::FromUtf8(s).str())).ToUtf8(); }
-
-class Db {
- public:
-  explicit Db(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      sqlite3_close(db_);
-      db_ = nullptr;
-    }
-  }
-  ~Db() { sqlite3_close(db_); }
-  bool ok() const { return db_ != nullptr; }
-  // Rows of a query, each value as text; blobs as their length ("blob:n"), Null as "NULL".
-  std::vector<std::vector<std::string>> Rows(const std::string& sql, std::vector<std::vector<double>>* reals = nullptr) {
-    std::vector<std::vector<std::string>> rows;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << sqlite3_errmsg(db_) << " in " << sql;
-      return rows;
-    }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::vector<std::string> row;
-      std::vector<double> real;
-      for (int c = 0; c < sqlite3_column_count(st); ++c) {
-        const int type = sqlite3_column_type(st, c);
-        real.push_back(sqlite3_column_double(st, c));
-        if (type == SQLITE_NULL)
-          row.push_back("NULL");
-        else if (type == SQLITE_BLOB)
-          row.push_back("blob:" + std::to_string(sqlite3_column_bytes(st, c)));
-        else
-          row.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                    static_cast<size_t>(sqlite3_column_bytes(st, c))));
-      }
-      rows.push_back(row);
-      if (reals) reals->push_back(real);
-    }
-    sqlite3_finalize(st);
-    return rows;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 std::string Quote(const std::string& name, char mark = '"') {
   std::string q(1, mark);
@@ -115,7 +72,7 @@ std::string FromExport(int type, const std::string& v) {
     case 6: return Real(std::strtod(v.c_str(), nullptr), true);
     case 7: return Real(std::strtod(v.c_str(), nullptr), false);
     case 8: return IsoDate(v);
-    case 9: return "blob:" + std::to_string((v.size() - 2) / 2);
+    case 9: return "x:" + v.substr(2);  // "0x" and the bytes in upper-case hex
     default: return v;
   }
 }
@@ -168,9 +125,10 @@ TEST_F(SaveRoundTrip, EveryCorpusFileSavesWhatTheExportGives) {
     EXPECT_EQ(report.FieldsDropped(), 0u);
     ++files;
 
-    Db db(path);
-    ASSERT_TRUE(db.ok());
-    EXPECT_EQ(db.Rows("PRAGMA integrity_check"), (std::vector<std::vector<std::string>>{{"ok"}}));
+    auto query = [&path](const std::string& sql, std::vector<std::vector<double>>* reals = nullptr) {
+      return sqlread::Query(path, sql, reals);
+    };
+    EXPECT_EQ(query("PRAGMA integrity_check"), (sqlread::Rows{{"ok"}}));
 
     // Rows: the export's text of every live row against the stored values, in order.
     std::map<std::string, std::string> created;  // listed name (lower) -> name in the new database
@@ -207,7 +165,7 @@ TEST_F(SaveRoundTrip, EveryCorpusFileSavesWhatTheExportGives) {
         }
       }
       std::vector<std::vector<double>> reals;
-      const auto stored = db.Rows("SELECT * FROM " + Quote(name), &reals);
+      const auto stored = query("SELECT * FROM " + Quote(name), &reals);
       ASSERT_EQ(stored.size(), exported.size());
       // Rows compare as sets: a key that becomes the rowid orders the table by itself.
       std::vector<std::vector<std::string>> want, got;
@@ -240,7 +198,7 @@ TEST_F(SaveRoundTrip, EveryCorpusFileSavesWhatTheExportGives) {
       const std::string table = Lower(referenceTable), cols = Lower(referenceCols);
       if (!created.count(table) || cols.empty()) continue;
       std::string got;
-      for (const auto& r : db.Rows("SELECT name FROM pragma_table_info(" + Literal(created[table]) + ") WHERE pk > 0 ORDER BY pk"))
+      for (const auto& r : query("SELECT name FROM pragma_table_info(" + Literal(created[table]) + ") WHERE pk > 0 ORDER BY pk"))
         got += (got.empty() ? "" : ",") + Lower(r[0]);
       if (got != cols) keysMissing.insert(f.path + ": " + table + " (" + cols + ") got (" + got + ")");
     }
@@ -255,19 +213,19 @@ TEST_F(SaveRoundTrip, EveryCorpusFileSavesWhatTheExportGives) {
       for (std::string& part : p) part = Lower(part);
       if (p.size() != 4 || !created.count(p[0]) || !created.count(p[2])) continue;
       bool found = false;
-      for (const auto& r : db.Rows("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(" +
+      for (const auto& r : query("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(" +
                                    Literal(created[p[0]]) + ")"))
         if (Lower(r[0]) == Lower(created[p[2]]) && Lower(r[1]) == p[1] && Lower(r[2]) == p[3]) found = true;
       if (!found) relationsMissing.insert(f.path + ": " + fk);
     }
     // Every reference query is stored with its text.
-    for (const auto& q : db.Rows("SELECT Sql, IsView FROM MSysJetQueries WHERE Connect <> ''")) {
+    for (const auto& q : query("SELECT Sql, IsView FROM MSysJetQueries WHERE Connect <> ''")) {
       EXPECT_NE(q[0], "");
       EXPECT_EQ(q[1], "0") << "a pass-through query's text is for its server";
       ++passThrough;
     }
     for (const std::string& q : f.Queries()) {
-      const auto texts = db.Rows("SELECT count(*) FROM MSysJetQueries WHERE Name = " + Literal(q));
+      const auto texts = query("SELECT count(*) FROM MSysJetQueries WHERE Name = " + Literal(q));
       EXPECT_EQ(texts.size() == 1 ? texts[0][0] : "", "1") << "query " << q;
     }
   }
