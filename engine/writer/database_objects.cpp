@@ -17,13 +17,6 @@ CString ColumnListText(const std::vector<CString>& columns) {
   return text;
 }
 
-// The name an index or relationship takes in a statement: nothing that could end its brackets.
-CString ObjectName(MdbParent& engine, const CString& name) {
-  CString out;
-  engine.CleanObjectName(out, name);
-  out.Remove(u'\0');
-  return out;
-}
 
 // Cuts text into its non-empty runs of characters other than '|'.
 std::vector<CString> RelationParts(const CString& text) {
@@ -49,10 +42,6 @@ bool SplitArrow(const CString& text, CString* left, CString* right) {
   return true;
 }
 
-long DaoCode(const CException& e) {
-  const auto* dao = dynamic_cast<const CDaoException*>(&e);
-  return dao ? dao->ErrorCode() : 0;
-}
 
 }  // namespace
 
@@ -138,7 +127,7 @@ void WriterRun::CreateRecoveredIndexes() {
         from = at + 3;
       }
     }
-    CString name = ObjectName(Engine, x->Name);
+    CString name = BracketableName(Engine, x->Name);
     if (name.IsEmpty()) name.Format("Index_%d", ++unnamed);
     const CString what = x->IsPrimary ? CString(u" Primary key \" ") : CString(u" Index \" ");
     const CString where = name + u" \" of table \" " + t.Name + u" \"";
@@ -166,7 +155,7 @@ void WriterRun::CreateRecoveredIndexes() {
     } catch (const CException& first) {
       // Rows the damaged file holds twice (or deleted rows written back) break a key: the index is still made,
       // without the uniqueness, so that nothing recovered is left out.
-      if (DaoCode(first) == kDaoErrDuplicateKey) {
+      if (DaoErrorCode(first) == kDaoErrDuplicateKey) {
         try {
           Database.Execute(plain, dbFailOnError);
           ++(x->IsPrimary ? Report.KeysDropped : Report.IndexesDropped);
@@ -250,7 +239,7 @@ void WriterRun::CreateRecoveredRelations() {
     if (StopRequested()) break;
     if (rel.Usable) {
       try {
-        Database.CreateRelation(ObjectName(Engine, rel.Name), rel.Referenced->Name, rel.Table->Name, rel.Attributes,
+        Database.CreateRelation(BracketableName(Engine, rel.Name), rel.Referenced->Name, rel.Table->Name, rel.Attributes,
                                 rel.ReferencedColumns, rel.Columns);
         ++Report.RelationsWritten;
         continue;

@@ -13,16 +13,16 @@ CString RenamingText(const CString& path, const CString& repaired) {
   return ExistsText(path) + u"renaming it to \" " + repaired + u" \". ";
 }
 
-long DaoCode(const CException& e) {
+}  // namespace
+
+long DaoErrorCode(const CException& e) {
   const auto* dao = dynamic_cast<const CDaoException*>(&e);
   return dao ? dao->ErrorCode() : 0;
 }
 
-}  // namespace
-
 CString ExceptionText(const CException& e) {
   CString text = e.GetErrorMessage();
-  const long code = DaoCode(e);
+  const long code = DaoErrorCode(e);
   if (code != 0) {
     CString n;
     n.Format(" (%ld)", code);
@@ -64,7 +64,7 @@ bool MdbParent::WriteRecoveredDatabase(const CString& outputPathIn, const std::v
   try {
     run->Database.Create(outputPath, dbLangGeneral, firstOption);
   } catch (const CException& first) {
-    const long code = DaoCode(first);
+    const long code = DaoErrorCode(first);
     CString repaired;
     MakeVaraziedName(repaired, outputPath);
     int option = firstOption;
@@ -82,7 +82,7 @@ bool MdbParent::WriteRecoveredDatabase(const CString& outputPathIn, const std::v
     try {
       run->Database.Create(outputPath, dbLangGeneral, option);
     } catch (const CException& second) {
-      if (DaoCode(second) == kDaoErrDatabaseExists) run->Message(ExistsText(outputPath));
+      if (DaoErrorCode(second) == kDaoErrDatabaseExists) run->Message(ExistsText(outputPath));
       run->Log(CString(u"The new database could not be created: ") + ExceptionText(second));
       run.reset();
       AfxDaoTerm();

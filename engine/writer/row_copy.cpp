@@ -25,27 +25,6 @@ constexpr size_t kBatchBytes = 4u << 20;
 // their room in every batch for the rest of the table.
 constexpr size_t kKeptValueBytes = 4096;
 
-int HexDigit(char16_t ch) {
-  if (ch >= u'0' && ch <= u'9') return ch - u'0';
-  if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
-  if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
-  return -1;
-}
-
-// The bytes of a Binary value's "0x..." text; false when the text is not that.
-bool HexBytes(const CString& text, std::vector<BYTE>* out) {
-  const int n = text.GetLength();
-  if (n < 2 || text[0] != u'0' || (text[1] != u'x' && text[1] != u'X') || (n - 2) % 2 != 0) return false;
-  out->clear();
-  out->reserve(static_cast<size_t>((n - 2) / 2));
-  for (int i = 2; i < n; i += 2) {
-    const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out->push_back(static_cast<BYTE>(hi << 4 | lo));
-  }
-  return true;
-}
-
 // Rendered rows waiting to be added: `columns` values a row, with a flag for each value that is set.
 struct RowBatch {
   explicit RowBatch(size_t columns) : Columns(columns) {}
@@ -199,7 +178,6 @@ bool WriterRun::CopyTableRows(const TableEntry& entry, const CreatedTable& creat
   CString firstReadError;
   ULONGLONG rows = 0, unreadable = 0;
   CString text;
-  std::vector<BYTE> bytes;
   RowBatch batch(static_cast<size_t>(columns));
   BatchWriter writer(Recordset, created.Columns, report, static_cast<size_t>(columns));
   for (LONGLONG ordinal = 1;; ++ordinal) {
@@ -239,11 +217,8 @@ bool WriterRun::CopyTableRows(const TableEntry& entry, const CreatedTable& creat
               batch.Bytes += n;
               isSet = 1;
             }
-          } else if (type == 9 && HexBytes(text, &bytes)) {
-            value.SetBytes(bytes.data(), bytes.size());
-            batch.Bytes += bytes.size();
-            isSet = 1;
           } else {
+            // Binary values go as their "0x..." text, which the new database stores as the bytes.
             value.SetText(text);
             batch.Bytes += 2 * static_cast<size_t>(text.GetLength());
             isSet = 1;

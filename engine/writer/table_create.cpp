@@ -15,11 +15,9 @@ constexpr int kMaxColumns = 255;
 // Names compare without regard to case in the new database, as in Jet.
 CString Folded(const CString& name) { return CString(FoldName(name.str())); }
 
-// A name the new database takes: cleaned of the characters Jet refuses and of NULs, at most 64 characters.
+// A name the new database takes for a table or column: bracketable, at most 64 characters.
 CString CleanName(MdbParent& engine, const CString& name) {
-  CString out;
-  engine.CleanObjectName(out, name);
-  out.Remove(u'\0');
+  CString out = BracketableName(engine, name);
   if (out.GetLength() > kMaxNameLength) {
     int n = kMaxNameLength;
     // Never cut a surrogate pair in half.
@@ -46,6 +44,13 @@ CString TypeSuffix(const MdbParent& engine, int type, int length, int precision,
 }
 
 }  // namespace
+
+CString BracketableName(MdbParent& engine, const CString& name) {
+  CString out;
+  engine.CleanObjectName(out, name);
+  out.Remove(u'\0');
+  return out;
+}
 
 CString CreatedTable::ColumnByNumber(int number) const {
   for (size_t i = 0; i < ColumnNumbers.size() && i < Columns.size(); ++i)
@@ -153,8 +158,7 @@ bool WriterRun::CreateRecoveredTable(const TableEntry& entry, int index, Created
     ++Engine.RenameCounter;
     CString suffix;
     suffix.Format("%d", Engine.RenameCounter);
-    const auto* dao = dynamic_cast<const CDaoException*>(&first);
-    const long code = dao ? dao->ErrorCode() : 0;
+    const long code = DaoErrorCode(first);
     why = ExceptionText(first);
     bool retry = true;
     if (code == kDaoErrTableExists) {

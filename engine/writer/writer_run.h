@@ -69,3 +69,7 @@ struct RelationText {
 bool ParseRelationText(const CString& text, RelationText* out);
 // Text of a caught exception for the log.
 CString ExceptionText(const CException& e);
+// The DAO error number of a caught exception, 0 when it carries none.
+long DaoErrorCode(const CException& e);
+// A name as the new database takes it in brackets: without the characters Jet refuses and without NULs.
+CString BracketableName(MdbParent& engine, const CString& name);
