@@ -89,3 +89,17 @@ std::unique_ptr<CHeadlessRecovery> RunHeadlessRecovery(const RecoverySettings& s
   }
   return run;
 }
+
+RecoverySettings ToolRecoverySettings(const CString& path, bool advanced, bool deleted, JetVersion version) {
+  RecoverySettings settings;
+  settings.Path = path;
+  settings.RecoveryMode = advanced ? 2 : 1;
+  // Automatic detection here also reads the page layout, so a file whose header is damaged still opens.
+  if (version == JetVersion::Unknown) {
+    CFile probe;
+    if (probe.Open(path, CFile::modeRead | CFile::shareDenyWrite)) version = DetectFormat(probe);
+  }
+  settings.VersionChoice = version == JetVersion::Jet3 ? 1 : version == JetVersion::Jet4 ? 2 : 0;
+  settings.ShowDeletedRecords = deleted;
+  return settings;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/recovery_frame.h"
+#include "engine/format_probe.h"
 #include "treectrl/xhtml_tree_core.h"
 
 // A run's choices, as the settings dialog takes them.
@@ -68,6 +69,10 @@ class CHeadlessRecovery : public CRecoveryFrame {
   int ObjectTreeCount() const override { return static_cast<int>(const_cast<CXHtmlTreeCore&>(Tree).GetCount()); }
   void ShowAboutBox() override {}
 };
+
+// The settings of a command-line run over path: standard or advanced listing, deleted rows or not, and the format
+// (Unknown: detected from the header, or from the page layout where the header is too damaged to tell).
+RecoverySettings ToolRecoverySettings(const CString& path, bool advanced, bool deleted, JetVersion version);
 
 // Opens and scans path with the settings (standard or advanced listing) without a display and hands back the
 // run: its Engine (open, scanned, with Frame set for stop polling) and its TableList, the tables the listing put

@@ -68,17 +68,7 @@ int main(int argc, char** argv) {
   }
 
   // The application's own run, without a display: its standard or advanced listing.
-  RecoverySettings settings;
-  settings.Path = dbPath;
-  settings.RecoveryMode = advanced ? 2 : 1;
-  // Automatic detection here also reads the page layout, so a file whose header is damaged still opens.
-  JetVersion chosen = version;
-  if (chosen == JetVersion::Unknown) {
-    CFile probe;
-    if (probe.Open(dbPath, CFile::modeRead | CFile::shareDenyWrite)) chosen = DetectFormat(probe);
-  }
-  settings.VersionChoice = chosen == JetVersion::Jet3 ? 1 : chosen == JetVersion::Jet4 ? 2 : 0;
-  settings.ShowDeletedRecords = deleted;
+  const RecoverySettings settings = ToolRecoverySettings(dbPath, advanced, deleted, version);
   std::unique_ptr<CHeadlessRecovery> run = RunHeadlessRecovery(settings, &error);
   if (!run || !run->Engine) {
     std::fprintf(stderr, "export_tables: %s: %s\n", path, error.ToUtf8().c_str());

@@ -49,17 +49,7 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   const CString dbPath(paths[0]);
-  RecoverySettings settings;
-  settings.Path = dbPath;
-  settings.RecoveryMode = advanced ? 2 : 1;
-  // As export_tables: automatic detection also reads the page layout, so a damaged header still opens.
-  JetVersion chosen = version;
-  if (chosen == JetVersion::Unknown) {
-    CFile probe;
-    if (probe.Open(dbPath, CFile::modeRead | CFile::shareDenyWrite)) chosen = DetectFormat(probe);
-  }
-  settings.VersionChoice = chosen == JetVersion::Jet3 ? 1 : chosen == JetVersion::Jet4 ? 2 : 0;
-  settings.ShowDeletedRecords = deleted;
+  const RecoverySettings settings = ToolRecoverySettings(dbPath, advanced, deleted, version);
   CString error;
   std::unique_ptr<CHeadlessRecovery> run = RunHeadlessRecovery(settings, &error);
   if (!run || !run->Engine) {

@@ -111,16 +111,7 @@ inline std::string CopyOf(const std::filesystem::path& file) {
 // page layout too, so a damaged header still opens. Null when the file cannot be opened.
 inline std::unique_ptr<CHeadlessRecovery> Recover(const std::string& path, int mode = 1, CString* error = nullptr) {
   GetApp().SetRunning(0);
-  RecoverySettings settings;
-  settings.Path = CString(path.c_str());
-  settings.RecoveryMode = mode;
-  CFile probe;
-  if (probe.Open(settings.Path, CFile::modeRead)) {
-    const JetVersion version = DetectFormat(probe);
-    settings.VersionChoice = version == JetVersion::Jet3 ? 1 : version == JetVersion::Jet4 ? 2 : 0;
-  }
-  probe.Close();
-  return RunHeadlessRecovery(settings, error);
+  return RunHeadlessRecovery(ToolRecoverySettings(CString(path.c_str()), mode == 2, false, JetVersion::Unknown), error);
 }
 
 inline const Entry* Find(const std::string& path) {
