@@ -104,7 +104,6 @@ class CRecoveryFrame : public CMainFrameBase, public CWriterFrame {
   CString LastSaveText;
 
   // ---- what the writer reads and does through the frame ----------------------------------------------------
-  std::vector<TableEntry> WriterTableList() override { return TableList; }
   std::vector<QueryDefText> WriterQueryTexts() override { return QueryTexts; }
   std::vector<RelationshipRecord> WriterRelationships() override;
   CString WriterItemText(int32_t item) override;

@@ -143,7 +143,6 @@ void WriterRun::CreateRecoveredIndexes() {
         Database.Execute(CString(u"ALTER TABLE ") + Bracketed(t.Name) + u" ADD CONSTRAINT " + Bracketed(name) +
                              u" PRIMARY KEY (" + cols + u")",
                          dbFailOnError);
-        t.HasPrimaryKey = true;
         ++Report.KeysWritten;
       } else {
         Database.Execute(CString(x->IsUnique ? u"CREATE UNIQUE INDEX " : u"CREATE INDEX ") + Bracketed(name) + u" ON " +

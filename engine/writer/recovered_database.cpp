@@ -55,7 +55,6 @@ bool MdbParent::WriteRecoveredDatabase(const CString& outputPathIn, const std::v
   CWriterFrame* frame = dynamic_cast<CWriterFrame*>(Frame);
   AfxDaoInit();
   auto run = std::make_unique<WriterRun>(*this, frame, LastWrite);
-  run->ListedTables = frame ? frame->WriterTableList() : tables;
   run->ChosenTables = tables;
 
   // The output database, with one retry.

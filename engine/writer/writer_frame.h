@@ -1,5 +1,5 @@
-// What the recovered-database writer reads and does through the main frame: the frame's lists of tables,
-// query texts and relationships, the relationship node texts, the log list, the object tree's enable state and
+// What the recovered-database writer reads and does through the main frame: the frame's query texts and
+// relationships, the relationship node texts, the log list, the object tree's enable state and
 // the writer's message boxes. The main frame (and the test frames) implement it beside CMainFrameCore; the
 // engine finds it through MdbParent::Frame.
 #pragma once
@@ -19,8 +19,6 @@ struct RelationshipRecord {
 class CWriterFrame {
  public:
   virtual ~CWriterFrame() = default;
-  // Every listed table (CMainFrame::TableList).
-  virtual std::vector<TableEntry> WriterTableList() = 0;
   // The queries to store (CMainFrame::QueryTexts), filled by the Save command before the run.
   virtual std::vector<QueryDefText> WriterQueryTexts() = 0;
   // The relationship nodes' item data (CMainFrame::RelationshipItems).

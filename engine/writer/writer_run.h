@@ -18,7 +18,6 @@ struct CreatedTable {
   std::vector<CString> StoredColumns;   // the column names as the damaged file stores them
   std::vector<int> ColumnNumbers;       // the columns' numbers, same order
   std::vector<CString> Columns;         // the columns' names in the new database, same order
-  bool HasPrimaryKey = false;
 
   // The new name of a column given by its number, or by its stored name; empty when the table has none.
   CString ColumnByNumber(int number) const;
@@ -39,8 +38,6 @@ class WriterRun {
   void Message(const CString& text) {
     if (Frame) Frame->WriterMessageBox(text);
   }
-  // The listed tables: the frame's list, or the run's own when no frame is attached.
-  std::vector<TableEntry> ListedTables;
   // The tables this run was asked to write.
   std::vector<TableEntry> ChosenTables;
 

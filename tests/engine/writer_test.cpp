@@ -16,7 +16,6 @@ namespace {
 // The frame the writer reports to, recording what it is told.
 class FakeWriterFrame : public CMainFrameCore, public CWriterFrame {
  public:
-  std::vector<TableEntry> WriterTableList() override { return Tables; }
   std::vector<QueryDefText> WriterQueryTexts() override { return Queries; }
   std::vector<RelationshipRecord> WriterRelationships() override { return Relations; }
   CString WriterItemText(int32_t item) override {
@@ -27,7 +26,6 @@ class FakeWriterFrame : public CMainFrameCore, public CWriterFrame {
   void WriterEnableTree(bool enable) override { TreeStates.push_back(enable); }
   void WriterMessageBox(const CString& text) override { Messages.push_back(text.ToUtf8()); }
 
-  std::vector<TableEntry> Tables;
   std::vector<QueryDefText> Queries;
   std::vector<RelationshipRecord> Relations;
   std::vector<CString> NodeTexts;
@@ -54,7 +52,6 @@ class Writer : public ShopFileTest<FakeWriterFrame> {
     frame.FileVersion = jet3 ? 3 : 4;
   }
   bool Save(const std::vector<TableEntry>& tables) {
-    frame.Tables = tables;
     return engine->WriteRecoveredDatabase(CString(outPath().c_str()), tables, static_cast<int>(tables.size()));
   }
   std::string outPath() const { return dir.File("Shop.sqlite"); }
@@ -284,7 +281,6 @@ TEST_P(Writer, KeysIndexesAndCleanedTableNames) {
   EXPECT_EQ(Query(outPath(), "SELECT count(*) FROM Orders")[0][0], "7");
 
   // MSys names are prefixed; a second table of a taken name gets the counter.
-  frame.Tables.clear();
   std::remove(outPath().c_str());
   std::remove(dir.File("RShop.sqlite").c_str());
   engine->Indexes.clear();
