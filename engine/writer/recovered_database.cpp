@@ -102,16 +102,13 @@ bool MdbParent::WriteRecoveredDatabase(const CString& outputPathIn, const std::v
     return true;
   }
   if (frame) frame->WriterEnableTree(false);
-  // Whatever leaves the run from here on finds the tree enabled again and the DAO engine ended.
-  struct EndRun {
-    CWriterFrame* frame;
+  // Whatever leaves the run from here on finds the DAO engine ended (the Save worker enables the tree again).
+  struct EndDao {
     bool done = false;
-    ~EndRun() {
-      if (done) return;
-      if (frame) frame->WriterEnableTree(true);
-      AfxDaoTerm();
+    ~EndDao() {
+      if (!done) AfxDaoTerm();
     }
-  } endRun{frame};
+  } endDao;
 
   const int size = static_cast<int>(tables.size());
   for (int i = 0; i <= count; ++i) {
@@ -139,7 +136,7 @@ bool MdbParent::WriteRecoveredDatabase(const CString& outputPathIn, const std::v
   run->Recordset.Close();
   run->Database.Close();
   run.reset();
-  endRun.done = true;
+  endDao.done = true;
   AfxDaoTerm();
   SendMessage(NotifyWnd, WM_TABLEPROGRESS_SETPOS, static_cast<WPARAM>(jet3 ? count : count + 1), 0);
   return true;
